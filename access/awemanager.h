@@ -1,0 +1,25 @@
+#pragma once
+// The binding of the card maker's manager library AWEMAN.DLL, loaded at run time. MERIDOLA's
+// build reports each failure with its message box; QUINTARO's build (AWE_SILENT) shows nothing.
+// Not re-entrant: one parameter block and one instrument request serve every call.
+#include <cstdint>
+#include <string>
+
+namespace access {
+
+extern std::uint32_t AweLastResult;
+
+bool AweOpen();
+void AweClose();
+void AweLoadBank(std::uint16_t bank, const std::string& file_name);
+std::uint16_t AweGetEmulation();
+void AweSetEmulation(std::uint16_t index);
+void AweClearUserBank(std::uint16_t bank);
+#ifndef AWE_SILENT
+void AweGetDramInfo(std::int32_t& total, std::int32_t& free);
+std::string AweGetBankInfo(std::uint16_t bank);
+std::string AweGetInstrumentName(std::uint16_t bank, std::uint16_t program);
+void AweSendMidi(std::uint32_t message);
+#endif
+
+} // namespace access
