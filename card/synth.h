@@ -1,0 +1,28 @@
+#pragma once
+// The card's synthesizer. It is fed by the manager library (message 401) and by the card's MIDI
+// synth driver. For now it is silent: it counts what it receives and keeps the last messages.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace card {
+
+// A short message: status byte in bits 0..7, data bytes in 8..15 and 16..23.
+void SynthShortMessage(std::uint32_t message);
+// A long message (system exclusive): counted, not played.
+void SynthLongMessage(const std::uint8_t* data, std::size_t length);
+
+struct SynthStatus {
+    std::uint64_t received = 0;      // short messages
+    std::uint64_t long_received = 0; // long messages
+    // The last 32 short messages or fewer, oldest first: upper-case hexadecimal bytes separated
+    // by single spaces, status first and as many data bytes as the status takes ("90 3C 64").
+    std::vector<std::string> last;
+};
+SynthStatus ReadSynthStatus();
+
+// Power cycle: everything received is forgotten.
+void ResetSynth();
+
+} // namespace card
