@@ -1,0 +1,97 @@
+#pragma once
+// The state that the groups of the main window share. Each group gets the context by
+// reference; a test builds one of its own and hands it to the group under test.
+#include "app/midiout.h"
+#include "platform/inifile.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr int kUpperManual = 0;
+inline constexpr int kLowerManual = 1;
+
+inline constexpr int kControllerCount = 7;
+inline constexpr int kNrpnCount = 27;
+
+// The defaults of the controller list's entries: volume, pan, pedal, modulation, expression,
+// reverb, chorus.
+inline constexpr std::array<std::uint8_t, kControllerCount> kDefaultControllerValues{100, 64, 0, 0,
+                                                                                     127, 0,  0};
+
+// One manual of the PC-keyboard piano.
+struct ManualSettings {
+    std::int16_t Channel = 0; // MIDI channel - 1
+    std::int16_t Octave = 5;
+    std::int16_t Velocity = 100;
+    std::uint8_t BendRange = 2; // semitones
+    std::int16_t PitchBend = 8192;
+    std::array<std::uint8_t, kControllerCount> ControllerValues = kDefaultControllerValues;
+    std::array<std::int16_t, kNrpnCount> NrpnValues{};
+};
+
+struct AppContext {
+    explicit AppContext(MidiOutput& midi) : Midi(midi) {}
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The one sender of every MIDI message, with its route.
+    MidiOutput& Midi;
+
+    // The EMU base port is the access layer's process-wide access::EmuBasePort; the current
+    // custom effect blocks are access::CustomReverb and access::CustomChorus.
+
+    std::array<ManualSettings, 2> Manuals{};
+    int SelectedManual = kUpperManual;
+
+    // The keyboard capture switch, and the check box it follows (installed by the group that
+    // owns the check box; unset means "off").
+    bool CaptureKeys = false;
+    std::function<bool()> CaptureCheckBoxChecked;
+
+    // The two profiles, open from their start-up step to their shut-down step.
+    std::optional<platform::TIniFile> SbwinIni;
+    std::optional<platform::TIniFile> MeridolaIni;
+    std::string ProgramDir; // with a trailing '/'
+
+    bool StartFailed = false;
+    bool ShowHints = true;
+
+    // The names of the 28 custom reverb parameters, from MERIDOLA.INI.
+    std::vector<std::string> ReverbParameterNames;
+    // The selections of the reverb and chorus variation lists.
+    int ReverbVariation = 0;
+    int ChorusVariation = 0;
+    // The MIDI digital equalizer settings, 0..11.
+    int EqTreble = 6;
+    int EqBass = 6;
+    // Sound memory in the manager's units after the division (kilobytes).
+    std::int32_t DramTotal = 0;
+    std::int32_t DramFree = 0;
+    // The bank browser's folder from the settings.
+    std::string SbkPath;
+};
+
+// Capture back to the check box's state.
+inline void RestoreCapture(AppContext& ctx) {
+    ctx.CaptureKeys = ctx.CaptureCheckBoxChecked ? ctx.CaptureCheckBoxChecked() : false;
+}
+
+// Capture off for a scope in which the user types into a dialog; back to the check box after.
+class CaptureSuspended {
+public:
+    explicit CaptureSuspended(AppContext& ctx) : ctx_(ctx) { ctx_.CaptureKeys = false; }
+    ~CaptureSuspended() { RestoreCapture(ctx_); }
+    CaptureSuspended(const CaptureSuspended&) = delete;
+    CaptureSuspended& operator=(const CaptureSuspended&) = delete;
+
+private:
+    AppContext& ctx_;
+};
+
+} // namespace app

@@ -1,0 +1,37 @@
+#include "app/devicelist.h"
+
+#include "app/context.h"
+#include "controls/label3d.h"
+
+#include <QComboBox>
+
+namespace app {
+
+DeviceList::DeviceList(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_(ctx) {
+    Label3D1 = new controls::TLabel3D(QStringLiteral("MIDI output:"), parent);
+    Label3D1->setGeometry(8, 9, 70, 17);
+    LMidiDevs = new QComboBox(parent);
+    LMidiDevs->setGeometry(82, 5, 220, 24);
+    LMidiDevs->setEditable(false);
+    LMidiDevs->setFocusPolicy(Qt::ClickFocus);
+    // Only a pick by the user runs the handler; setting the index from code runs nothing.
+    QObject::connect(LMidiDevs, &QComboBox::activated, this, [this](int) { LMidiDevsChange(); });
+}
+
+void DeviceList::FillMidiDeviceList() {
+    LMidiDevs->clear();
+    for (const std::string& name : ctx_.Midi.FillMidiDeviceList())
+        LMidiDevs->addItem(QString::fromLocal8Bit(name.c_str()));
+}
+
+void DeviceList::SelectManagerEntry() {
+    LMidiDevs->setCurrentIndex(0);
+    ctx_.Midi.LMidiDevsChange(0);
+}
+
+void DeviceList::LMidiDevsChange() {
+    if (ctx_.Midi.LMidiDevsChange(LMidiDevs->currentIndex()))
+        LMidiDevs->setCurrentIndex(-1);
+}
+
+} // namespace app

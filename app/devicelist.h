@@ -1,0 +1,36 @@
+#pragma once
+// The device list at the top of the main window: "MIDI output:" and the drop-down that
+// chooses the route of every MIDI message.
+#include <QObject>
+
+class QComboBox;
+class QWidget;
+
+namespace controls {
+class TLabel3D;
+}
+
+namespace app {
+
+struct AppContext;
+
+class DeviceList : public QObject {
+    Q_OBJECT
+public:
+    DeviceList(AppContext& ctx, QWidget* parent);
+
+    // Lists the manager entry and every system device; finds the card's own device.
+    void FillMidiDeviceList();
+    // Selects the manager entry from the program, making it the route without the handler.
+    void SelectManagerEntry();
+    // The user picked an entry.
+    void LMidiDevsChange();
+
+    controls::TLabel3D* Label3D1; // "MIDI output:"
+    QComboBox* LMidiDevs;
+
+private:
+    AppContext& ctx_;
+};
+
+} // namespace app

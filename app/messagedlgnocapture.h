@@ -1,0 +1,15 @@
+#pragma once
+// A message box during which the PC keyboard answers the box instead of playing.
+#include "platform/userservices.h"
+
+#include <string>
+
+namespace app {
+
+struct AppContext;
+
+// Capture is off while the box is open and follows the check box again afterwards.
+platform::MsgResult MessageDlgNoCapture(AppContext& ctx, const std::string& text,
+                                        platform::MsgType type, unsigned buttons);
+
+} // namespace app

@@ -1,0 +1,195 @@
+#include "app/piano.h"
+
+#include "app/capturebox.h"
+#include "app/cardaccess.h"
+#include "app/devicelist.h"
+#include "app/keyboardpiano.h"
+#include "app/manualrows.h"
+#include "app/settings.h"
+#include "platform/userservices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QTabWidget>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kFatalNoManager = "Fatal: Cannot open AWEMAN.DLL !";
+constexpr const char* kNoEmuBasePort = "Attention: Cannot find EMU base addres in SYSTEM.INI !";
+
+// Keeps every hint from showing while the settings turn hints off.
+class HintSwitch : public QObject {
+public:
+    explicit HintSwitch(const AppContext& ctx) : ctx_(ctx) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::ToolTip && !ctx_.ShowHints;
+    }
+
+private:
+    const AppContext& ctx_;
+};
+
+} // namespace
+
+TfrmPiano::TfrmPiano(Options options)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      midi_(options.manager_sender ? std::move(options.manager_sender) : card::AweMidiSender()),
+      ctx_(midi_) {
+    ctx_.ProgramDir = std::move(options.program_dir);
+    setWindowTitle(QStringLiteral("Meridola (2nd try)"));
+    setWindowIconText(QStringLiteral("MERIDOLA"));
+    // Single fixed border: the client area cannot be resized or maximised.
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Devices = std::make_unique<DeviceList>(ctx_, this);
+    Capture = std::make_unique<CaptureBox>(ctx_, this);
+
+    AWEBook = new QTabWidget(this);
+    AWEBook->setGeometry(4, 54, kClientWidth - 8, kClientHeight - 58);
+    AWEBook->setFocusPolicy(Qt::NoFocus);
+    KeyboardPage = new QWidget;
+    Awe32Page = new QWidget;
+    EffectsPage = new QWidget;
+    AWEBook->addTab(KeyboardPage, QStringLiteral("Keyboard"));
+    AWEBook->addTab(Awe32Page, QStringLiteral("AWE32"));
+    AWEBook->addTab(EffectsPage, QStringLiteral("Effects manager"));
+    QObject::connect(AWEBook, &QTabWidget::currentChanged, this, [this](int) { AWEBookChange(); });
+
+    Manuals = std::make_unique<ManualRows>(ctx_, KeyboardPage);
+    Manuals->OnManualSelected = [this] { ShowManualSettings(); };
+
+    // The effect variation name dialog and the bank information dialog are created with
+    // the effects manager and the user banks.
+
+    FormCreate();
+}
+
+TfrmPiano::~TfrmPiano() {
+    FormDestroy();
+}
+
+void TfrmPiano::FormCreate() {
+    // 1. Without the manager library nothing else can work: end without touching any file.
+    if (!card::AweOpen()) {
+        platform::ShowMessage(platform::MsgType::Error, kFatalNoManager);
+        ctx_.StartFailed = true;
+        return;
+    }
+    // 2. ProgramDir came with the options (the running executable's folder).
+    // 3. The mixer presets of MIXER.DAT are loaded here by the mixer panel.
+
+    // 4.
+    ctx_.SbwinIni.emplace(files::kSbwinIni);
+    // 5. The EMU8000 sits 0x400 above the Sound Blaster base port.
+    if (auto port = EmuBasePortFromSystemIni())
+        card::SetEmuBasePort(*port);
+    else
+        platform::ShowMessage(platform::MsgType::Error, kNoEmuBasePort);
+    // 6.
+    ctx_.MeridolaIni.emplace(ctx_.ProgramDir + files::kMeridolaIni);
+    const Settings settings = ReadSettings(*ctx_.MeridolaIni, *ctx_.SbwinIni);
+    // 7.
+    ctx_.CaptureKeys = Capture->CheckBox1->isChecked();
+    // 8. Message boxes show plain text buttons: the Qt user services draw them that way.
+    // 9.
+    Devices->FillMidiDeviceList();
+    // 10.
+    ManualSettings& upper = ctx_.Manuals[kUpperManual];
+    ManualSettings& lower = ctx_.Manuals[kLowerManual];
+    upper = ManualSettings{};
+    lower = ManualSettings{};
+    upper.Octave = 5;
+    lower.Octave = 3;
+    upper.Channel = static_cast<std::int16_t>(settings.UpperChannel);
+    lower.Channel = static_cast<std::int16_t>(settings.LowerChannel);
+    ctx_.SelectedManual = kUpperManual;
+    // The controller list's choice ("Volume") is made by the controllers group.
+    // 11.
+    Devices->SelectManagerEntry();
+    // 12.1
+    ctx_.ReverbVariation = settings.ReverbVariation;
+    ctx_.ChorusVariation = settings.ChorusVariation;
+    // 12.2
+    card::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    // 12.3 The emulation list shows AweGetEmulation (instruments and emulation).
+    // 12.4 User bank 1's description (user banks).
+    // 12.5 and 12.6 The custom variations of REVERB.DAT and CHORUS.DAT and the selections
+    //      read in 12.1 (effects manager).
+    // 12.7 and 12.8 The sound memory gauge and the current user bank (user banks).
+    // 13.
+    AWEBook->setCurrentIndex(settings.LastPage);
+    // 14. and 15. Instrument lists and the NRPN parameter (instruments, controllers).
+    // 16. and 17. The reverb parameter list and the selected variations applied (effects
+    //     manager), from these names:
+    ctx_.ReverbParameterNames = settings.ReverbParameterNames;
+    // 18. The MIDI digital EQ sliders take these values (mixer panel).
+    ctx_.EqTreble = settings.Treble;
+    ctx_.EqBass = settings.Bass;
+    // 19. Bank select and program change of both manuals (instruments).
+    // 20.
+    ctx_.ShowHints = settings.ShowHints;
+    // 21. The bank browser's folder (user banks).
+    ctx_.SbkPath = settings.SbkPath;
+    // 22. RefreshMixerPanel (mixer panel).
+    // 23. Keys pressed before this point are never captured.
+    InstallHooks();
+}
+
+void TfrmPiano::InstallHooks() {
+    hint_switch_ = std::make_unique<HintSwitch>(ctx_);
+    key_hook_ = std::make_unique<KeyHook>(ctx_);
+    qApp->installEventFilter(hint_switch_.get());
+    qApp->installEventFilter(key_hook_.get());
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             AppActivate();
+                     });
+}
+
+void TfrmPiano::AppActivate() {
+    // RefreshMixerPanel (mixer panel): the levels other programs set appear on return.
+}
+
+void TfrmPiano::AWEBookChange() {
+    // Switching pages shows the page and nothing more; the page is stored at shut-down.
+}
+
+void TfrmPiano::ShowManualSettings() {
+    Manuals->ShowManualSettings();
+    // The controller, NRPN, sensitivity and pitch-bend controls follow (controllers).
+}
+
+void TfrmPiano::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    if (key_hook_)
+        qApp->removeEventFilter(key_hook_.get());
+    // 1.
+    if (ctx_.StartFailed)
+        return;
+    // 2. and 3.
+    ctx_.Midi.MidiDeviceClose();
+    card::AweClose();
+    // 4. to 6.
+    Settings settings;
+    settings.ReverbVariation = ctx_.ReverbVariation;
+    settings.ChorusVariation = ctx_.ChorusVariation;
+    settings.Treble = ctx_.EqTreble;
+    settings.Bass = ctx_.EqBass;
+    settings.UpperChannel = ctx_.Manuals[kUpperManual].Channel;
+    settings.LowerChannel = ctx_.Manuals[kLowerManual].Channel;
+    settings.LastPage = AWEBook->currentIndex();
+    WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
+    ctx_.SbwinIni.reset();
+    ctx_.MeridolaIni.reset();
+    // 7. MIXER.DAT is rewritten from the preset list (mixer panel).
+}
+
+} // namespace app

@@ -1,0 +1,70 @@
+#pragma once
+// TfrmPiano, MERIDOLA's main window. It owns the pages and composes the groups; each group
+// holds its own controls and handlers over the shared context. Its creation runs the start-up
+// sequence that brings the settings and the card's state into the window; its destruction the
+// shut-down sequence that stores them.
+#include "app/context.h"
+#include "app/midiout.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QTabWidget;
+
+namespace app {
+
+class CaptureBox;
+class DeviceList;
+class KeyHook;
+class ManualRows;
+
+class TfrmPiano : public QWidget {
+    Q_OBJECT
+    // First, so that they outlive the groups that refer to them.
+    MidiOutput midi_;
+    AppContext ctx_;
+
+public:
+    struct Options {
+        std::string program_dir; // with a trailing '/'
+        // Where the manager route's messages go; empty: the manager library.
+        MidiOutput::ManagerSender manager_sender;
+    };
+
+    // Builds the window and runs FormCreate.
+    explicit TfrmPiano(Options options);
+    ~TfrmPiano() override; // runs FormDestroy
+
+    bool StartFailed() const { return ctx_.StartFailed; }
+    AppContext& Context() { return ctx_; }
+
+    void FormCreate();
+    void FormDestroy();
+    // The application became active again.
+    void AppActivate();
+    void AWEBookChange();
+    // Loads every settings control of the "Keyboard" page from the selected manual's record.
+    void ShowManualSettings();
+
+    static constexpr int kClientWidth = 486;
+    static constexpr int kClientHeight = 351;
+
+    QTabWidget* AWEBook;
+    QWidget* KeyboardPage;
+    QWidget* Awe32Page;
+    QWidget* EffectsPage;
+    std::unique_ptr<DeviceList> Devices;
+    std::unique_ptr<CaptureBox> Capture;
+    std::unique_ptr<ManualRows> Manuals;
+
+private:
+    void InstallHooks();
+
+    std::unique_ptr<KeyHook> key_hook_;
+    std::unique_ptr<QObject> hint_switch_;
+    bool destroyed_ = false;
+};
+
+} // namespace app
