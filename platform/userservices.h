@@ -60,8 +60,16 @@ UserServices& User();
 // Installs `services` for this process; nullptr gives the terminal implementation back.
 void SetUserServices(UserServices* services);
 
+// The answer of a box nobody answers: its first button in the order OK, Yes, Retry, Abort,
+// Ignore, No, Cancel (no button at all counts as OK).
+MsgResult FirstButton(unsigned buttons);
+// The buttons' names in that order, separated by '/': "Yes/No".
+std::string ButtonNames(unsigned buttons);
+
 // Shorthands for the common calls.
 MsgResult ShowMessage(MsgType type, const std::string& text, unsigned buttons = mbOK);
-inline void MessageBeep() { User().MessageBeep(); }
+inline void MessageBeep() {
+    User().MessageBeep();
+}
 
 } // namespace platform

@@ -14,12 +14,25 @@ std::filesystem::path WindowsDirectory();
 std::filesystem::path SystemDirectory();
 
 // Provisions `dir` as a freshly installed system. Public so tests and tools can call it.
+// Without SYSTEM.INI: writes it and links every missing file of SYSTEM/ to `system_source`.
+// With it: only renews links whose target is gone, when `system_source` has the file.
 void ProvisionWindowsDirectory(const std::filesystem::path& dir);
+void ProvisionWindowsDirectory(const std::filesystem::path& dir,
+                               const std::filesystem::path& system_source);
+
+// Where the links of SYSTEM/ point: <program dir>/../lib/meridola/system for an installed
+// program, otherwise the build's system/ folder.
+std::filesystem::path SystemSourceDirectory();
 
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramDirectory();
 
 // A bare file name ("SBWIN.INI") means the Windows directory; anything with a '/' is used as is.
+// When no file has that exact name, one whose name differs only in case is taken.
 std::filesystem::path ResolveWindowsFile(const std::string& name);
+
+// dir / name, or the entry of `dir` whose name differs from `name` only in case.
+std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& dir,
+                                           const std::string& name);
 
 } // namespace platform

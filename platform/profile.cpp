@@ -1,0 +1,420 @@
+#include "platform/profile.h"
+
+#include "platform/windir.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+
+std::string_view Trim(std::string_view s) {
+    const auto first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// One line of a profile file as it stands, with what it means.
+struct Line {
+    enum Kind { Other, Section, Entry } kind = Other;
+    std::string text;  // without its line end
+    bool crlf = false; // ended in "\r\n"
+    std::string name;  // section or key name, trimmed
+    std::string value; // entry value, trimmed
+};
+
+// Splits the file's text into lines and classifies each. Comments (';') and blank lines are
+// kept as they are; a line without '=' inside a section is a key with an empty value.
+std::vector<Line> ParseLines(const std::string& bytes) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        const bool last = end == std::string::npos;
+        std::string_view raw(bytes.data() + pos, (last ? bytes.size() : end) - pos);
+        Line line;
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
+            line.crlf = true;
+        }
+        line.text = std::string(raw);
+        lines.push_back(std::move(line));
+        pos = last ? bytes.size() : end + 1;
+    }
+    bool in_section = false;
+    for (Line& line : lines) {
+        const std::string_view t = Trim(line.text);
+        if (t.empty() || t.front() == ';')
+            continue;
+        if (t.front() == '[') {
+            const auto close = t.find(']');
+            line.kind = Line::Section;
+            line.name = std::string(
+                Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
+            in_section = true;
+            continue;
+        }
+        if (!in_section)
+            continue;
+        line.kind = Line::Entry;
+        const auto eq = t.find('=');
+        if (eq == std::string_view::npos) {
+            line.name = std::string(t);
+        } else {
+            line.name = std::string(Trim(t.substr(0, eq)));
+            line.value = std::string(Trim(t.substr(eq + 1)));
+        }
+    }
+    return lines;
+}
+
+// The half-open range of lines [begin, end) of the first section named `section`: begin is
+// its header line; npos when there is none.
+struct SectionRange {
+    std::size_t begin = std::string::npos;
+    std::size_t end = 0;
+};
+
+SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
+    SectionRange r;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != Line::Section)
+            continue;
+        if (r.begin != std::string::npos) {
+            r.end = i;
+            return r;
+        }
+        if (EqualIgnoringCase(lines[i].name, section))
+            r.begin = i;
+    }
+    if (r.begin != std::string::npos)
+        r.end = lines.size();
+    return r;
+}
+
+// Reads a whole file through `fd`; false on a read error.
+bool ReadAll(int fd, std::string& bytes) {
+    bytes.clear();
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int LockInterruptibly(int fd, int operation) {
+    int rc;
+    do {
+        rc = flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// The file's current text under a shared lock; empty when it does not exist or cannot be read.
+// Writers replace the file whole by renaming, so whatever inode is opened here is complete.
+std::string ReadProfileFile(const fs::path& path) {
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    LockInterruptibly(fd, LOCK_SH);
+    if (!ReadAll(fd, bytes))
+        bytes.clear();
+    close(fd);
+    return bytes;
+}
+
+// A symbolic link to a settings file is followed: the rename replaces the file it names.
+fs::path WriteTarget(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        fs::path target = fs::weakly_canonical(path, ec);
+        if (!ec)
+            return target;
+    }
+    return path;
+}
+
+// Holds the exclusive lock on the inode that is the file at `path` while it is held: a writer
+// that waited on an inode someone else has since renamed over opens the new one and waits again.
+class ExclusiveFileLock {
+public:
+    explicit ExclusiveFileLock(const fs::path& path, bool create) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+            if (fd_ < 0) {
+                missing_ = errno == ENOENT;
+                return;
+            }
+            if (LockInterruptibly(fd_, LOCK_EX) != 0)
+                break;
+            struct stat held, current;
+            if (fstat(fd_, &held) == 0 && stat(path.c_str(), &current) == 0 &&
+                held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+                mode_ = held.st_mode & 07777;
+                return;
+            }
+            close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    ~ExclusiveFileLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    bool missing() const { return missing_; }
+    int fd() const { return fd_; }
+    mode_t mode() const { return mode_; }
+
+private:
+    int fd_ = -1;
+    bool missing_ = false;
+    mode_t mode_ = 0644;
+};
+
+// Replaces `path` with `bytes`: a temporary file in the same folder, flushed to disk, renamed
+// over the old one, so a reader sees either the old text or the new, never a part.
+bool ReplaceFile(const fs::path& path, const std::string& bytes, mode_t mode) {
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    ok = fchmod(fd, mode) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+std::string JoinLines(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.crlf ? "\r\n" : "\n";
+    }
+    return out;
+}
+
+Line MakeLine(std::string text, bool crlf) {
+    Line line;
+    line.text = std::move(text);
+    line.crlf = crlf;
+    return line;
+}
+
+// A name or value that would change the file's structure (a line break, a key with '=' or
+// beginning a section or comment) is refused rather than written.
+bool SafeToWrite(std::string_view section, std::optional<std::string_view> key,
+                 std::optional<std::string_view> value) {
+    auto has_break = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+    if (has_break(section) || section.find(']') != section.npos || Trim(section).empty())
+        return false;
+    if (key) {
+        const std::string_view k = Trim(*key);
+        if (has_break(*key) || k.empty() || k.find('=') != k.npos || k.front() == '[' ||
+            k.front() == ';')
+            return false;
+    }
+    return !value || !has_break(*value);
+}
+
+// Applies one write to the lines; false when nothing changes.
+bool ApplyWrite(std::vector<Line>& lines, std::string_view section,
+                std::optional<std::string_view> key, std::optional<std::string_view> value) {
+    const bool crlf = !lines.empty() && lines.front().crlf;
+    SectionRange range = FindSection(lines, section);
+    if (!key) {
+        if (range.begin == std::string::npos)
+            return false;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                    lines.begin() + static_cast<std::ptrdiff_t>(range.end));
+        return true;
+    }
+    const std::string_view k = Trim(*key);
+    if (range.begin == std::string::npos) {
+        if (!value)
+            return false;
+        if (!lines.empty() && !Trim(lines.back().text).empty())
+            lines.push_back(MakeLine("", crlf));
+        lines.push_back(MakeLine("[" + std::string(Trim(section)) + "]", crlf));
+        lines.push_back(MakeLine(std::string(k) + "=" + std::string(*value), crlf));
+        return true;
+    }
+    bool changed = false;
+    bool found = false;
+    std::size_t last_content = range.begin;
+    for (std::size_t i = range.begin + 1; i < range.end;) {
+        Line& line = lines[i];
+        if (line.kind == Line::Entry && EqualIgnoringCase(line.name, k)) {
+            if (!value || found) {
+                // Delete the key; a repeated key goes too, so a stale copy never shows again.
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                --range.end;
+                changed = true;
+                continue;
+            }
+            found = true;
+            std::string text = line.name + "=" + std::string(*value);
+            if (text != line.text) {
+                line = MakeLine(std::move(text), line.crlf);
+                changed = true;
+            }
+        }
+        if (!Trim(lines[i].text).empty())
+            last_content = i;
+        ++i;
+    }
+    if (!found && value) {
+        // New keys go after the section's last line, before the blank lines that part it from
+        // the next section.
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_content + 1),
+                     MakeLine(std::string(k) + "=" + std::string(*value), crlf));
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                    std::string_view def, const std::string& file,
+                                    std::size_t max_len) {
+    const std::string bytes = ReadProfileFile(ResolveWindowsFile(file));
+    const std::vector<Line> lines = ParseLines(bytes);
+    const SectionRange range = FindSection(lines, Trim(section));
+    if (!key) {
+        // The key names, each ended by a NUL, as the system has always returned them.
+        std::string names;
+        if (range.begin == std::string::npos)
+            return names;
+        for (std::size_t i = range.begin + 1; i < range.end; ++i)
+            if (lines[i].kind == Line::Entry) {
+                names += lines[i].name;
+                names += '\0';
+            }
+        return names;
+    }
+    std::string_view result = def.substr(0, def.find_last_not_of(' ') + 1);
+    if (range.begin != std::string::npos) {
+        const std::string_view k = Trim(*key);
+        for (std::size_t i = range.begin + 1; i < range.end; ++i)
+            if (lines[i].kind == Line::Entry && EqualIgnoringCase(lines[i].name, k)) {
+                result = lines[i].value;
+                break;
+            }
+    }
+    return std::string(result.substr(0, max_len));
+}
+
+std::vector<std::string> GetPrivateProfileSection(std::string_view section,
+                                                  const std::string& file) {
+    std::vector<std::string> names;
+    const std::string bytes = ReadProfileFile(ResolveWindowsFile(file));
+    const std::vector<Line> lines = ParseLines(bytes);
+    const SectionRange range = FindSection(lines, Trim(section));
+    if (range.begin == std::string::npos)
+        return names;
+    for (std::size_t i = range.begin + 1; i < range.end; ++i)
+        if (lines[i].kind == Line::Entry)
+            names.emplace_back(lines[i].name);
+    return names;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, const std::string& file) {
+    if (!SafeToWrite(section, key, value))
+        return false;
+    const fs::path path = WriteTarget(ResolveWindowsFile(file));
+    // Deleting from a file that does not exist has nothing to do, and creates nothing.
+    const bool deletes = !key || !value;
+    ExclusiveFileLock lock(path, !deletes);
+    if (!lock.held())
+        return deletes && lock.missing();
+    std::string bytes;
+    if (!ReadAll(lock.fd(), bytes))
+        return false;
+    std::vector<Line> lines = ParseLines(bytes);
+    if (!ApplyWrite(lines, Trim(section), key, value))
+        return true;
+    return ReplaceFile(path, JoinLines(lines), lock.mode());
+}
+
+long ParseProfileInteger(std::string_view text, long def) {
+    text = Trim(text);
+    int base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (!text.empty() && text[0] == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1); // from_chars takes '-' but not '+'
+        if (!text.empty() && text[0] == '-')
+            return def;
+    }
+    // A sign after a hexadecimal prefix is not a number.
+    if (text.empty() || (base == 16 && (text[0] == '-' || text[0] == '+')))
+        return def;
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return def;
+    return value;
+}
+
+} // namespace platform

@@ -1,0 +1,223 @@
+#include "platform/windir.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+// What a freshly installed system has in its SYSTEM/ folder.
+constexpr std::array<std::string_view, 4> kSystemFiles{"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv",
+                                                       "midimon.drv"};
+
+// The card's synth first: the MIDI Mapper picks device 0 by default.
+constexpr std::string_view kSystemIni = "[sndblst.drv]\n"
+                                        "Port=220\n"
+                                        "\n"
+                                        "[drivers]\n"
+                                        "midi=awe32syn.drv\n"
+                                        "midi1=quintaro.drv\n"
+                                        "midi2=midimon.drv\n";
+
+fs::path HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return fs::temp_directory_path();
+}
+
+fs::path DefaultWindowsDirectory() {
+    // Relative values of XDG_DATA_HOME are invalid and ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    fs::path data =
+        (xdg != nullptr && xdg[0] == '/') ? fs::path(xdg) : HomeDirectory() / ".local" / "share";
+    return data / "meridola" / "windows";
+}
+
+bool IsDanglingLink(const fs::path& p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return stat(p.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool Exists(const fs::path& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+bool Resolves(const fs::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// Points `link` at `target`, replacing a dangling link in one step: the link is made under a
+// temporary name and renamed over, so no other process ever sees the name missing.
+void PlaceLink(const fs::path& target, const fs::path& link, bool replace) {
+    if (!replace) {
+        // Fails harmlessly when another process made it first.
+        (void)symlink(target.c_str(), link.c_str());
+        return;
+    }
+    fs::path temp = link;
+    temp += ".new-" + std::to_string(getpid());
+    unlink(temp.c_str());
+    if (symlink(target.c_str(), temp.c_str()) == 0 && rename(temp.c_str(), link.c_str()) != 0)
+        unlink(temp.c_str());
+}
+
+// Writes SYSTEM.INI whole, without ever replacing one that exists (even one another process
+// writes at the same moment): the text goes to a temporary file that is then hard-linked
+// into place, which fails when the name is taken.
+void WriteSystemIniIfMissing(const fs::path& dir) {
+    const fs::path ini = dir / "SYSTEM.INI";
+    if (Exists(ini))
+        return;
+    std::string temp = (dir / "SYSTEM.INI.XXXXXX").string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return;
+    bool written =
+        write(fd, kSystemIni.data(), kSystemIni.size()) == static_cast<ssize_t>(kSystemIni.size());
+    fchmod(fd, 0644);
+    written = fsync(fd) == 0 && written;
+    close(fd);
+    if (written)
+        (void)link(temp.c_str(), ini.c_str());
+    unlink(temp.c_str());
+}
+
+struct Cache {
+    std::mutex mutex;
+    bool valid = false;
+    std::string windir_env; // the $WINDIR the cache was made for
+    bool had_windir = false;
+    fs::path dir;
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+} // namespace
+
+fs::path SystemSourceDirectory() {
+    // An installed program finds its drivers beside its libraries; a program run from the
+    // build tree takes them from the build's system/ folder.
+    fs::path installed = fs::path(ProgramDirectory()) / ".." / "lib" / "meridola" / "system";
+    std::error_code ec;
+    if (fs::is_directory(installed, ec))
+        return installed.lexically_normal();
+    return MERIDOLA_BUILD_SYSTEM_DIR;
+}
+
+void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_source) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path system = dir / "SYSTEM";
+    // A directory that has its SYSTEM.INI is installed: what is missing there was taken out.
+    const bool fresh = !Exists(dir / "SYSTEM.INI");
+    if (fresh)
+        fs::create_directories(system, ec);
+    const fs::path source = fs::absolute(system_source, ec).lexically_normal();
+    for (std::string_view name : kSystemFiles) {
+        const fs::path link = system / name;
+        const fs::path target = source / name;
+        if (IsDanglingLink(link)) {
+            if (Resolves(target))
+                PlaceLink(target, link, true);
+        } else if (fresh && !Exists(link)) {
+            PlaceLink(target, link, false);
+        }
+    }
+    // Last, so that an interrupted provisioning is completed at the next start.
+    if (fresh)
+        WriteSystemIniIfMissing(dir);
+}
+
+void ProvisionWindowsDirectory(const fs::path& dir) {
+    ProvisionWindowsDirectory(dir, SystemSourceDirectory());
+}
+
+fs::path WindowsDirectory() {
+    Cache& cache = TheCache();
+    const char* env = std::getenv("WINDIR");
+    const bool has_env = env != nullptr && env[0] != '\0';
+    std::lock_guard lock(cache.mutex);
+    if (cache.valid && cache.had_windir == has_env && (!has_env || cache.windir_env == env))
+        return cache.dir;
+    fs::path dir = has_env ? fs::path(env) : DefaultWindowsDirectory();
+    std::error_code ec;
+    dir = fs::absolute(dir, ec).lexically_normal();
+    if (!dir.has_filename() && dir != dir.root_path())
+        dir = dir.parent_path(); // "/tmp/x/" and "/tmp/x" are one directory
+    ProvisionWindowsDirectory(dir);
+    cache.valid = true;
+    cache.had_windir = has_env;
+    cache.windir_env = has_env ? env : "";
+    cache.dir = dir;
+    return dir;
+}
+
+fs::path SystemDirectory() {
+    return WindowsDirectory() / "SYSTEM";
+}
+
+std::string ProgramDirectory() {
+    static const std::string dir = [] {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (ec)
+            return std::string("./");
+        std::string text = exe.parent_path().string();
+        if (text.empty() || text.back() != '/')
+            text += '/';
+        return text;
+    }();
+    return dir;
+}
+
+namespace {
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+} // namespace
+
+fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
+    fs::path exact = dir / name;
+    if (Exists(exact))
+        return exact;
+    // Windows file names match without regard to case; look for another spelling.
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (SameNameIgnoringCase(it->path().filename().string(), name))
+            return it->path();
+    return exact;
+}
+
+fs::path ResolveWindowsFile(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return fs::path(name);
+    return FindFileIgnoringCase(WindowsDirectory(), name);
+}
+
+} // namespace platform
