@@ -80,6 +80,9 @@ private:
     void Click();
     void HandTabStopsToList();
     void PaintItem(QPainter& painter, const QRect& rect, int index, bool selected) const;
+    // Tab positions are in pixels from the left of `rect`.
+    void DrawTabbedText(QPainter& painter, const QRect& rect, const QString& text,
+                        const std::vector<int>& stops) const;
 
     QStringList tab_stops_;
     std::vector<int> list_tab_pixels_; // what the list box took for psStandard/psOwnerDraw
