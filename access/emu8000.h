@@ -55,6 +55,8 @@ extern ChorusParameterBlock CustomChorus;
 void EmuWriteWord(std::uint16_t pointer, std::uint16_t data_port, std::uint16_t value);
 void EmuWriteDword(std::uint16_t pointer, std::uint16_t data_port, std::uint32_t value);
 std::uint16_t EmuReadWord(std::uint16_t pointer, std::uint16_t data_port);
+// Both halves of a 32-bit register after one pointer write, low word first.
+std::uint32_t EmuReadDword(std::uint16_t pointer, std::uint16_t data_port);
 void EmuWaitSamples(std::uint16_t count);
 
 // Types outside 0..7 and equalizer settings outside 0..11 write nothing.

@@ -1,0 +1,296 @@
+#include "card/virtualcard.h"
+
+#include "card/mappedfile.h"
+#include "platform/windir.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace card {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> MakeMixerResetValues() {
+    std::array<std::uint8_t, 256> r{};
+    // SB16 mixer reset values. The older stereo registers keep their own bytes here.
+    r[0x04] = 0xCC; // voice, left and right nibbles
+    r[0x22] = 0xCC; // master
+    r[0x26] = 0xCC; // MIDI
+    for (int reg = 0x30; reg <= 0x35; ++reg)
+        r[reg] = 0xC0; // master, voice, MIDI left/right: level 24 of 31
+    r[0x3C] = 0x1F;    // output switches: line, CD and microphone on
+    r[0x3D] = 0x15;    // input switches left: line L, CD L, microphone
+    r[0x3E] = 0x0B;    // input switches right: line R, CD R, microphone
+    for (int reg = 0x44; reg <= 0x47; ++reg)
+        r[reg] = 0x80; // treble and bass left/right: flat (8 of 15)
+    // Resource registers of a card at IRQ 5, DMA 1 and high DMA 5.
+    r[0x80] = 0x02;
+    r[0x81] = 0x22;
+    return r;
+}
+
+// Writing any value to mixer register 0 resets the mixing registers; the resource registers
+// from 0x80 up keep the card's set-up.
+constexpr int kMixerResetRegister = 0x00;
+constexpr int kMixerResetCount = 0x80;
+
+// The shared record. Every field is touched with atomic loads and stores: other processes use
+// the same bytes at the same time.
+struct CardState {
+    MappedHeader header;
+    std::uint64_t power_on_ns; // CLOCK_MONOTONIC at power-on; the sample counter counts from it
+    std::uint16_t pointer;     // the EMU8000 pointer register
+    std::uint8_t mixer_index;
+    std::uint8_t reserved[5];
+    std::uint8_t mixer[256];
+    std::uint16_t emu[4][65536]; // by data port, then pointer value
+};
+static_assert(std::is_trivially_copyable_v<CardState>);
+static_assert(sizeof(CardState) % 8 == 0);
+static_assert(sizeof(CardState) == sizeof(MappedHeader) + 8 + 8 + 256 + 4 * 65536 * 2);
+
+template <typename T> T Load(const T& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+template <typename T> void Store(T& field, T value) {
+    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+}
+
+std::uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+std::uint16_t SampleCounter(const CardState& s) {
+    const std::uint64_t now = MonotonicNs();
+    const std::uint64_t start = Load(s.power_on_ns);
+    // A record from before a reboot has a start in the future: count from the boot.
+    const std::uint64_t elapsed = now >= start ? now - start : now;
+    const std::uint64_t samples = elapsed / 1'000'000'000u * kSampleRateHz +
+                                  elapsed % 1'000'000'000u * kSampleRateHz / 1'000'000'000u;
+    return static_cast<std::uint16_t>(samples);
+}
+
+void ResetMixer(CardState& s) {
+    for (int reg = 0; reg < kMixerResetCount; ++reg)
+        Store(s.mixer[reg], kMixerResetValues[reg]);
+}
+
+void PowerOn(void* record) {
+    auto& s = *static_cast<CardState*>(record);
+    // The rest of the record is already zero: EMU registers, pointer, mixer index.
+    for (int reg = 0; reg < 256; ++reg)
+        s.mixer[reg] = kMixerResetValues[reg];
+    s.power_on_ns = MonotonicNs();
+}
+
+// The card of one Windows directory, known by the $WINDIR it was made for.
+struct Mapping {
+    bool env_set = false;
+    std::string env;
+    std::unique_ptr<MappedFile> file; // null when the state file could not be mapped
+    CardState* state = nullptr;
+    std::filesystem::path path;
+    std::string error;
+
+    bool Matches(const char* windir) const { return windir ? env_set && env == windir : !env_set; }
+};
+
+std::atomic<Mapping*> g_current{nullptr};
+std::mutex g_remap;
+// Mappings are never unmapped: another thread may still be in the middle of an access.
+std::vector<std::unique_ptr<Mapping>>& AllMappings() {
+    static auto* all = new std::vector<std::unique_ptr<Mapping>>();
+    return *all;
+}
+// The mapping whose lock this thread holds ("interrupts disabled"); it stays in use until the
+// lock is released, whatever happens to $WINDIR meanwhile.
+thread_local Mapping* t_locked = nullptr;
+
+Mapping* Remap(const char* windir) {
+    std::lock_guard<std::mutex> guard(g_remap);
+    Mapping* current = g_current.load(std::memory_order_acquire);
+    if (current && current->Matches(windir))
+        return current;
+    auto m = std::make_unique<Mapping>();
+    m->env_set = windir != nullptr;
+    if (windir)
+        m->env = windir;
+    try {
+        m->path = platform::WindowsDirectory() / kStateFileName;
+        m->file =
+            std::make_unique<MappedFile>(m->path, kStateMagic, kStateLayoutVersion,
+                                         static_cast<std::uint32_t>(sizeof(CardState)), &PowerOn);
+        m->state = static_cast<CardState*>(m->file->record());
+    } catch (const std::exception& e) {
+        m->error = e.what();
+    }
+    Mapping* result = m.get();
+    AllMappings().push_back(std::move(m));
+    g_current.store(result, std::memory_order_release);
+    return result;
+}
+
+Mapping* Current() {
+    if (t_locked)
+        return t_locked;
+    const char* windir = std::getenv("WINDIR");
+    Mapping* m = g_current.load(std::memory_order_acquire);
+    if (m && m->Matches(windir))
+        return m;
+    return Remap(windir);
+}
+
+CardState* State() {
+    return Current()->state;
+}
+
+int EmuDataIndex(std::uint16_t port) {
+    for (int i = 0; i < static_cast<int>(kEmuDataPorts.size()); ++i)
+        if (kEmuDataPorts[i] == port)
+            return i;
+    return -1;
+}
+
+bool IsEmuPort(std::uint16_t port) {
+    return port == kEmuPointerPort || EmuDataIndex(port) >= 0;
+}
+
+std::uint16_t EmuRead(CardState& s, std::uint16_t port) {
+    if (port == kEmuPointerPort)
+        return Load(s.pointer);
+    const int data = EmuDataIndex(port);
+    const std::uint16_t pointer = Load(s.pointer);
+    if (data == 2 && pointer == kSampleCounterPointer)
+        return SampleCounter(s);
+    return Load(s.emu[data][pointer]);
+}
+
+void EmuWrite(CardState& s, std::uint16_t port, std::uint16_t value) {
+    if (port == kEmuPointerPort) {
+        Store(s.pointer, value);
+        return;
+    }
+    // The sample counter cannot be set: a write there is kept but never read back.
+    Store(s.emu[EmuDataIndex(port)][Load(s.pointer)], value);
+}
+
+} // namespace
+
+const std::array<std::uint8_t, 256> kMixerResetValues = MakeMixerResetValues();
+
+namespace {
+
+// The eight-bit devices: the mixer.
+std::uint8_t ByteIn(CardState& s, std::uint16_t port) {
+    if (port == kMixerIndexPort)
+        return Load(s.mixer_index);
+    if (port == kMixerDataPort)
+        return Load(s.mixer[Load(s.mixer_index)]);
+    return 0xFF;
+}
+
+void ByteOut(CardState& s, std::uint16_t port, std::uint8_t value) {
+    if (port == kMixerIndexPort) {
+        Store(s.mixer_index, value);
+    } else if (port == kMixerDataPort) {
+        const std::uint8_t index = Load(s.mixer_index);
+        if (index == kMixerResetRegister)
+            ResetMixer(s);
+        else
+            Store(s.mixer[index], value);
+    }
+}
+
+} // namespace
+
+std::uint8_t In8(std::uint16_t port) {
+    CardState* s = State();
+    if (!s)
+        return 0xFF;
+    // A byte read of a 16-bit EMU8000 port sees its low byte.
+    if (IsEmuPort(port))
+        return static_cast<std::uint8_t>(EmuRead(*s, port));
+    return ByteIn(*s, port);
+}
+
+void Out8(std::uint16_t port, std::uint8_t value) {
+    CardState* s = State();
+    if (!s)
+        return;
+    if (IsEmuPort(port)) {
+        // A byte write of a 16-bit EMU8000 port sets its low byte.
+        const std::uint16_t old = EmuRead(*s, port);
+        EmuWrite(*s, port, static_cast<std::uint16_t>((old & 0xFF00) | value));
+        return;
+    }
+    ByteOut(*s, port, value);
+}
+
+std::uint16_t In16(std::uint16_t port) {
+    CardState* s = State();
+    if (!s)
+        return 0xFFFF;
+    if (IsEmuPort(port))
+        return EmuRead(*s, port);
+    // Eight-bit devices see a 16-bit access as two byte cycles, low port first.
+    const std::uint8_t low = ByteIn(*s, port);
+    const std::uint8_t high = ByteIn(*s, static_cast<std::uint16_t>(port + 1));
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+void Out16(std::uint16_t port, std::uint16_t value) {
+    CardState* s = State();
+    if (!s)
+        return;
+    if (IsEmuPort(port)) {
+        EmuWrite(*s, port, value);
+        return;
+    }
+    ByteOut(*s, port, static_cast<std::uint8_t>(value & 0xFF));
+    ByteOut(*s, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+void DisableInterrupts() {
+    if (t_locked)
+        return;
+    Mapping* m = Current();
+    if (!m->file)
+        return;
+    m->file->Lock();
+    t_locked = m;
+}
+
+void EnableInterrupts() {
+    if (!t_locked)
+        return;
+    Mapping* m = t_locked;
+    t_locked = nullptr;
+    m->file->Unlock();
+}
+
+void PowerCycle() {
+    EnableInterrupts();
+    Mapping* m = Current();
+    if (m->file)
+        m->file->Renew();
+}
+
+std::filesystem::path StatePath() {
+    return Current()->path;
+}
+
+std::string StateError() {
+    return Current()->error;
+}
+
+} // namespace card
