@@ -1,0 +1,159 @@
+// midiplay: the sequencer of the command line. Lists the MIDI output devices, or sends a file
+// to one of them through the multimedia system.
+#include "platform/handles.h"
+#include "platform/mmsystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: midiplay --list\n"
+    "       midiplay -d DEVICE FILE.syx\n"
+    "Lists the MIDI output devices (number, then name), or sends FILE to DEVICE (a number from\n"
+    "the list or a device's exact name). A .syx file holds one system-exclusive message, F0 to\n"
+    "F7, and is sent as one long message.\n";
+
+// Long messages are finished inside the driver's call as a rule; a driver that finishes later
+// gets this long before midiplay gives up.
+constexpr int kDoneTimeoutMs = 10000;
+// A .syx file is one message; anything bigger than this is not one we send.
+constexpr std::size_t kMaxMessageBytes = 1 << 20;
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "midiplay: %s\n", reason.c_str());
+    return 1;
+}
+
+std::string DeviceName(std::uint16_t device) {
+    MIDIOUTCAPS caps{};
+    if (midiOutGetDevCaps(device, &caps, sizeof caps) != MMSYSERR_NOERROR)
+        return {};
+    return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+}
+
+int List() {
+    const std::uint16_t count = midiOutGetNumDevs();
+    for (std::uint16_t device = 0; device < count; ++device)
+        std::printf("%u %s\n", device, DeviceName(device).c_str());
+    return 0;
+}
+
+// A device by number, else by exact name.
+std::optional<std::uint16_t> FindDevice(const std::string& text) {
+    const std::uint16_t count = midiOutGetNumDevs();
+    if (!text.empty() && text.size() <= 5 &&
+        text.find_first_not_of("0123456789") == std::string::npos) {
+        const unsigned long number = std::stoul(text);
+        if (number < count)
+            return static_cast<std::uint16_t>(number);
+        return std::nullopt;
+    }
+    for (std::uint16_t device = 0; device < count; ++device)
+        if (DeviceName(device) == text)
+            return device;
+    return std::nullopt;
+}
+
+// Empty when the bytes are one system-exclusive message, else why not.
+std::string CheckSysEx(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.front() != 0xF0)
+        return "does not begin with F0";
+    if (bytes.size() < 2 || bytes.back() != 0xF7)
+        return "does not end with F7";
+    for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (bytes[i] & 0x80)
+            return "holds more than one message (status byte inside at offset " +
+                   std::to_string(i) + ")";
+    return {};
+}
+
+int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
+    // The notification comes to this program's task; the loop below delivers it.
+    bool done = false;
+    SetTaskHandler([&done](std::uint16_t message, std::uint16_t, std::uintptr_t) {
+        if (message == MOM_DONE)
+            done = true;
+    });
+    HMIDIOUT handle = 0;
+    MMRESULT result = midiOutOpen(&handle, device, CurrentTask(), 0, CALLBACK_TASK);
+    if (result != MMSYSERR_NOERROR)
+        return Fail("cannot open device " + std::to_string(device) + " (error " +
+                    std::to_string(result) + ")");
+
+    MIDIHDR header{};
+    header.lpData = reinterpret_cast<std::uintptr_t>(bytes.data());
+    header.dwBufferLength = static_cast<std::uint32_t>(bytes.size());
+    result = midiOutPrepareHeader(handle, &header, sizeof header);
+    if (result == MMSYSERR_NOERROR) {
+        result = midiOutLongMsg(handle, &header, sizeof header);
+        if (result == MMSYSERR_NOERROR) {
+            for (int waited = 0; !done && waited < kDoneTimeoutMs; waited += 100)
+                WaitAndDispatchPostedMessages(100);
+            if (!done)
+                midiOutReset(handle); // gives the buffer back before it is freed
+        }
+        midiOutUnprepareHeader(handle, &header, sizeof header);
+    }
+    midiOutClose(handle);
+    DispatchPostedMessages(); // MOM_CLOSE
+    SetTaskHandler(nullptr);
+    if (result != MMSYSERR_NOERROR)
+        return Fail("the device refused the message (error " + std::to_string(result) + ")");
+    if (!done)
+        return Fail("the device did not finish the message");
+    return 0;
+}
+
+int Send(const std::string& device_text, const std::string& file) {
+    const std::optional<std::uint16_t> device = FindDevice(device_text);
+    if (!device)
+        return Fail("no MIDI output device " + device_text + " (see midiplay --list)");
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Fail(file + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kMaxMessageBytes)
+            return Fail(file + ": larger than " + std::to_string(kMaxMessageBytes) +
+                        " bytes, not one message");
+    }
+    if (bytes.empty())
+        return Fail(file + ": empty");
+
+    // Standard MIDI files are played by the MIDI file player; they are told apart from
+    // system-exclusive files by their header chunk.
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0)
+        return Fail(file + ": standard MIDI files cannot be played yet");
+
+    if (const std::string why = CheckSysEx(bytes); !why.empty())
+        return Fail(file + ": not one system-exclusive message: " + why);
+    return SendSysEx(*device, bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--list")
+        return List();
+    if (args.size() == 3 && args[0] == "-d")
+        return Send(args[1], args[2]);
+    std::fputs("midiplay: expected --list or -d DEVICE FILE (see midiplay --help)\n", stderr);
+    return 2;
+}
