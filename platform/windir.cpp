@@ -102,14 +102,25 @@ void WriteSystemIniIfMissing(const fs::path& dir) {
 struct Cache {
     std::mutex mutex;
     bool valid = false;
-    std::string windir_env; // the $WINDIR the cache was made for
-    bool had_windir = false;
+    std::string key; // the environment the cached directory was found from
     fs::path dir;
 };
 
 Cache& TheCache() {
     static Cache cache;
     return cache;
+}
+
+// What decides the directory: $WINDIR, or when it is unset the variables of the default.
+std::string EnvironmentKey() {
+    auto value = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v != nullptr ? v : "");
+    };
+    std::string windir = value("WINDIR");
+    if (!windir.empty())
+        return "W" + windir;
+    return "D" + value("XDG_DATA_HOME") + '\0' + value("HOME");
 }
 
 } // namespace
@@ -154,20 +165,19 @@ void ProvisionWindowsDirectory(const fs::path& dir) {
 
 fs::path WindowsDirectory() {
     Cache& cache = TheCache();
-    const char* env = std::getenv("WINDIR");
-    const bool has_env = env != nullptr && env[0] != '\0';
+    std::string key = EnvironmentKey();
     std::lock_guard lock(cache.mutex);
-    if (cache.valid && cache.had_windir == has_env && (!has_env || cache.windir_env == env))
+    if (cache.valid && cache.key == key)
         return cache.dir;
-    fs::path dir = has_env ? fs::path(env) : DefaultWindowsDirectory();
+    const char* env = std::getenv("WINDIR");
+    fs::path dir = (env != nullptr && env[0] != '\0') ? fs::path(env) : DefaultWindowsDirectory();
     std::error_code ec;
     dir = fs::absolute(dir, ec).lexically_normal();
     if (!dir.has_filename() && dir != dir.root_path())
         dir = dir.parent_path(); // "/tmp/x/" and "/tmp/x" are one directory
     ProvisionWindowsDirectory(dir);
     cache.valid = true;
-    cache.had_windir = has_env;
-    cache.windir_env = has_env ? env : "";
+    cache.key = std::move(key);
     cache.dir = dir;
     return dir;
 }

@@ -1,0 +1,236 @@
+#include "platform/profile.h"
+#include "tests/support/testwindir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::GetPrivateProfileSection;
+using platform::GetPrivateProfileString;
+using platform::ParseProfileInteger;
+using platform::WritePrivateProfileString;
+using testsupport::ReadFile;
+using testsupport::TempWindowsDirectory;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char* kSample = "; settings of the card\n"
+                                "[General]\n"
+                                "UpperChan = 3\n"
+                                "Name=  Hall 2  \n"
+                                "Empty=\n"
+                                "NoEquals\n"
+                                ";Commented=1\n"
+                                "\n"
+                                "[General2]\n"
+                                "X=1\n"
+                                "[AWE32]\n"
+                                "Treble=7\n"
+                                "Treble=9\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* def;
+    std::size_t max_len;
+    const char* expected;
+};
+
+class ProfileRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, FindsTheValueTheSystemWould) {
+    TempWindowsDirectory windir;
+    WriteFile(windir.file("SAMPLE.INI"), kSample);
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, c.def, "SAMPLE.INI", c.max_len),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRead,
+    testing::Values(ReadCase{"general", "upperchan", "x", 255, "3"}, // case-insensitive
+                    ReadCase{"GENERAL", "Name", "x", 255, "Hall 2"}, // trimmed
+                    ReadCase{"General", "Name", "x", 4, "Hall"},     // bounded
+                    ReadCase{"General", "Empty", "x", 255, ""},      // present but empty
+                    ReadCase{"General", "Missing", "dflt", 255, "dflt"},
+                    ReadCase{"General", "Missing", "dflt  ", 255, "dflt"},
+                    ReadCase{"Nowhere", "UpperChan", "d", 255, "d"},
+                    ReadCase{"General", ";Commented", "d", 255, "d"}, // a comment is no key
+                    ReadCase{"General", "X", "d", 255, "d"},          // not in a longer name
+                    ReadCase{"general2", "x", "d", 255, "1"},
+                    ReadCase{"AWE32", "Treble", "d", 255, "7"})); // the first copy counts
+
+TEST(Profile, SectionListsKeysInFileOrder) {
+    TempWindowsDirectory windir;
+    WriteFile(windir.file("SAMPLE.INI"), kSample);
+    EXPECT_THAT(GetPrivateProfileSection("general", "SAMPLE.INI"),
+                testing::ElementsAre("UpperChan", "Name", "Empty", "NoEquals"));
+    EXPECT_EQ(GetPrivateProfileString("General", std::nullopt, "", "SAMPLE.INI"),
+              std::string("UpperChan\0Name\0Empty\0NoEquals\0", 30));
+    EXPECT_TRUE(GetPrivateProfileSection("Nowhere", "SAMPLE.INI").empty());
+    EXPECT_TRUE(GetPrivateProfileSection("General", "MISSING.INI").empty());
+}
+
+TEST(Profile, PathNameIsUsedAsItStands) {
+    TempWindowsDirectory windir;
+    const auto elsewhere = testsupport::MakeTempFolder("profile");
+    const std::string file = (elsewhere / "MERIDOLA.INI").string();
+    ASSERT_TRUE(WritePrivateProfileString("General", "LastPage", "2", file));
+    EXPECT_EQ(ReadFile(file), "[General]\nLastPage=2\n");
+    EXPECT_FALSE(std::filesystem::exists(windir.file("MERIDOLA.INI")));
+    std::filesystem::remove_all(elsewhere);
+}
+
+TEST(Profile, BareNameIsTheWindowsDirectory) {
+    TempWindowsDirectory windir;
+    ASSERT_TRUE(WritePrivateProfileString("AWE32", "Treble", "6", "SBWIN.INI"));
+    EXPECT_EQ(ReadFile(windir.file("SBWIN.INI")), "[AWE32]\nTreble=6\n");
+    EXPECT_EQ(GetPrivateProfileString("awe32", "TREBLE", "", "SBWIN.INI"), "6");
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before; // nullptr: no file
+    const char* section;
+    std::optional<const char*> key;
+    std::optional<const char*> value;
+    bool result;
+    const char* after; // nullptr: no file
+};
+
+class ProfileWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, ChangesOnlyWhatItMust) {
+    TempWindowsDirectory windir;
+    const WriteCase& c = GetParam();
+    const auto path = windir.file("TEST.INI");
+    if (c.before != nullptr)
+        WriteFile(path, c.before);
+    std::optional<std::string_view> key, value;
+    if (c.key)
+        key = *c.key;
+    if (c.value)
+        value = *c.value;
+    EXPECT_EQ(WritePrivateProfileString(c.section, key, value, "TEST.INI"), c.result);
+    if (c.after == nullptr)
+        EXPECT_FALSE(std::filesystem::exists(path));
+    else
+        EXPECT_EQ(ReadFile(path), c.after);
+}
+
+constexpr const char* kTwoSections = "; top\n[A]\nKey=1\n; middle\nj=2\n\n[B]\nkey=3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWrite,
+    testing::Values(
+        WriteCase{"ReplacesKeepingSpellingAndOtherLines", kTwoSections, "a", "KEY", "5", true,
+                  "; top\n[A]\nKey=5\n; middle\nj=2\n\n[B]\nkey=3\n"},
+        WriteCase{"NewKeyEndsItsSection", kTwoSections, "A", "new", "x", true,
+                  "; top\n[A]\nKey=1\n; middle\nj=2\nnew=x\n\n[B]\nkey=3\n"},
+        WriteCase{"NewSectionIsAppended", kTwoSections, "C", "k", "v", true,
+                  "; top\n[A]\nKey=1\n; middle\nj=2\n\n[B]\nkey=3\n\n[C]\nk=v\n"},
+        WriteCase{"MissingFileIsCreated", nullptr, "S", "k", "v", true, "[S]\nk=v\n"},
+        WriteCase{"DeletesKey", kTwoSections, "A", "j", std::nullopt, true,
+                  "; top\n[A]\nKey=1\n; middle\n\n[B]\nkey=3\n"},
+        WriteCase{"DeletesSection", kTwoSections, "a", std::nullopt, std::nullopt, true,
+                  "; top\n[B]\nkey=3\n"},
+        WriteCase{"DeletingMissingKeyChangesNothing", kTwoSections, "B", "zz", std::nullopt, true,
+                  kTwoSections},
+        WriteCase{"DeletingInMissingFileCreatesNone", nullptr, "A", "k", std::nullopt, true,
+                  nullptr},
+        WriteCase{"RepeatedKeyBecomesOne", "[A]\nk=1\nk=2\n", "A", "k", "3", true, "[A]\nk=3\n"},
+        WriteCase{"KeepsWindowsLineEnds", "[A]\r\nk=1\r\n", "A", "j", "2", true,
+                  "[A]\r\nk=1\r\nj=2\r\n"},
+        WriteCase{"EndsLastLine", "[A]\nk=1", "A", "k", "2", true, "[A]\nk=2\n"},
+        WriteCase{"RefusesLineBreakInValue", kTwoSections, "A", "k", "1\n[Evil]", false,
+                  kTwoSections},
+        WriteCase{"RefusesEqualsInKey", kTwoSections, "A", "a=b", "1", false, kTwoSections},
+        WriteCase{"RefusesBracketInSection", kTwoSections, "A]x", "k", "1", false, kTwoSections}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(Profile, ValueWrittenWithBlanksReadsTrimmed) {
+    TempWindowsDirectory windir;
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "  spaced out  ", "TEST.INI"));
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", "TEST.INI"), "spaced out");
+}
+
+// MERIDOLA and QUINTARO write SBWIN.INI from different processes at once: every write of
+// both must survive, and a reader must never see a half-written file.
+TEST(Profile, TwoProcessesWritingOneFileLoseNothing) {
+    TempWindowsDirectory windir;
+    constexpr int kWrites = 150;
+    ASSERT_TRUE(WritePrivateProfileString("Shared", "Start", "1", "SBWIN.INI"));
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            const std::string prefix = c == 0 ? "Meridola" : "Quintaro";
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                ok = WritePrivateProfileString("Shared", prefix + std::to_string(i),
+                                               std::to_string(i * 7), "SBWIN.INI") &&
+                     ok;
+                ok = WritePrivateProfileString(prefix, "Count", std::to_string(i + 1),
+                                               "SBWIN.INI") &&
+                     ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+    }
+    // Meanwhile the key list only grows: each read sees one whole version of the file.
+    std::size_t seen = 0;
+    bool shrank = false;
+    for (int round = 0; round < 400 && seen < 2 * kWrites + 1; ++round) {
+        const std::size_t now = GetPrivateProfileSection("Shared", "SBWIN.INI").size();
+        shrank = shrank || now < seen;
+        seen = std::max(seen, now);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_FALSE(shrank);
+    EXPECT_EQ(GetPrivateProfileSection("Shared", "SBWIN.INI").size(), 2u * kWrites + 1);
+    for (const char* prefix : {"Meridola", "Quintaro"}) {
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_EQ(
+                GetPrivateProfileString("Shared", prefix + std::to_string(i), "", "SBWIN.INI"),
+                std::to_string(i * 7))
+                << prefix << i;
+        EXPECT_EQ(GetPrivateProfileString(prefix, "Count", "", "SBWIN.INI"),
+                  std::to_string(kWrites));
+    }
+    // No temporary file is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(windir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3); // SYSTEM.INI, SYSTEM/, SBWIN.INI
+}
+
+struct IntegerCase {
+    const char* text;
+    long expected;
+};
+
+class ProfileInteger : public testing::TestWithParam<IntegerCase> {};
+
+TEST_P(ProfileInteger, ReadsTheSettingsForms) {
+    EXPECT_EQ(ParseProfileInteger(GetParam().text, -99), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileInteger,
+    testing::Values(IntegerCase{"0x10", 16}, IntegerCase{"0X1f", 31}, IntegerCase{"$ff", 255},
+                    IntegerCase{"$FF", 255}, IntegerCase{"12", 12}, IntegerCase{"-3", -3},
+                    IntegerCase{"+5", 5}, IntegerCase{" 7 ", 7}, IntegerCase{"0", 0},
+                    IntegerCase{"220", 220}, IntegerCase{"", -99}, IntegerCase{"12a", -99},
+                    IntegerCase{"0x", -99}, IntegerCase{"$", -99}, IntegerCase{"0x-1", -99},
+                    IntegerCase{"$+1", -99}, IntegerCase{"0xZZ", -99}, IntegerCase{"1 2", -99},
+                    IntegerCase{"-", -99}, IntegerCase{"+-3", -99},
+                    IntegerCase{"99999999999999999999", -99}));
+
+} // namespace

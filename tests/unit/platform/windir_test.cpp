@@ -1,0 +1,158 @@
+#include "platform/windir.h"
+#include "tests/support/testwindir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testsupport::MakeTempFolder;
+using testsupport::ReadFile;
+using testsupport::TempWindowsDirectory;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kSystemFiles[] = {"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv", "midimon.drv"};
+
+constexpr const char* kFreshSystemIni =
+    "[sndblst.drv]\nPort=220\n\n[drivers]\n"
+    "midi=awe32syn.drv\nmidi1=quintaro.drv\nmidi2=midimon.drv\n";
+
+// A stand-in for the build's system/ folder, with every file a fresh system links to.
+struct SourceFolder {
+    fs::path dir = MakeTempFolder("system-source");
+    SourceFolder() {
+        for (const char* name : kSystemFiles)
+            WriteFile(dir / name, name);
+    }
+    ~SourceFolder() { fs::remove_all(dir); }
+};
+
+TEST(Provisioning, FreshDirectoryGetsSystemIniAndLinks) {
+    TempWindowsDirectory windir(false);
+    SourceFolder source;
+    const fs::path dir = windir.path() / "new";
+    platform::ProvisionWindowsDirectory(dir, source.dir);
+    EXPECT_EQ(ReadFile(dir / "SYSTEM.INI"), kFreshSystemIni);
+    for (const char* name : kSystemFiles) {
+        const fs::path link = dir / "SYSTEM" / name;
+        ASSERT_TRUE(fs::is_symlink(link)) << name;
+        EXPECT_EQ(fs::read_symlink(link), source.dir / name);
+        EXPECT_EQ(ReadFile(link), name);
+    }
+}
+
+TEST(Provisioning, ExistingSystemIniIsNeverOverwritten) {
+    TempWindowsDirectory windir(false);
+    SourceFolder source;
+    WriteFile(windir.file("SYSTEM.INI"), "[sndblst.drv]\nPort=240\n");
+    platform::ProvisionWindowsDirectory(windir.path(), source.dir);
+    EXPECT_EQ(ReadFile(windir.file("SYSTEM.INI")), "[sndblst.drv]\nPort=240\n");
+    // An installed system lacking a driver had it taken out: nothing is added.
+    EXPECT_FALSE(fs::exists(windir.path() / "SYSTEM" / "AWEMAN.DLL"));
+}
+
+TEST(Provisioning, RemovedLinkStaysRemoved) {
+    TempWindowsDirectory windir(false);
+    SourceFolder source;
+    platform::ProvisionWindowsDirectory(windir.path(), source.dir);
+    fs::remove(windir.path() / "SYSTEM" / "AWEMAN.DLL");
+    platform::ProvisionWindowsDirectory(windir.path(), source.dir);
+    EXPECT_FALSE(fs::is_symlink(windir.path() / "SYSTEM" / "AWEMAN.DLL"));
+    EXPECT_TRUE(fs::is_symlink(windir.path() / "SYSTEM" / "quintaro.drv"));
+}
+
+TEST(Provisioning, DanglingLinkIsRenewedOnlyWhenTheBuildHasTheFile) {
+    TempWindowsDirectory windir(false);
+    {
+        SourceFolder old_build;
+        platform::ProvisionWindowsDirectory(windir.path(), old_build.dir);
+    } // the old build is gone: every link dangles
+    SourceFolder new_build;
+    fs::remove(new_build.dir / "midimon.drv");
+    const fs::path system = windir.path() / "SYSTEM";
+    // A file the user put in place of a link is the user's.
+    fs::remove(system / "quintaro.drv");
+    WriteFile(system / "quintaro.drv", "user's copy");
+    platform::ProvisionWindowsDirectory(windir.path(), new_build.dir);
+    EXPECT_EQ(fs::read_symlink(system / "AWEMAN.DLL"), new_build.dir / "AWEMAN.DLL");
+    EXPECT_EQ(ReadFile(system / "awe32syn.drv"), "awe32syn.drv");
+    EXPECT_EQ(ReadFile(system / "quintaro.drv"), "user's copy");
+    EXPECT_TRUE(fs::is_symlink(system / "midimon.drv"));
+    EXPECT_FALSE(fs::exists(system / "midimon.drv")); // still dangling: nothing to point at
+}
+
+TEST(Provisioning, DefaultSourceIsTheBuildsSystemFolder) {
+    EXPECT_EQ(platform::SystemSourceDirectory(), testsupport::BuiltSystemDir());
+}
+
+// Keeps the environment variables a test changes, and puts them back.
+class SavedEnvironment {
+public:
+    explicit SavedEnvironment(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value != nullptr, value ? value : ""});
+        }
+    }
+    ~SavedEnvironment() {
+        for (const auto& s : saved_)
+            s.had ? setenv(s.name, s.value.c_str(), 1) : unsetenv(s.name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(WindowsDirectory, FollowsWindirAndProvisionsEachNewOne) {
+    SavedEnvironment env({"WINDIR"});
+    const fs::path base = MakeTempFolder("windirs");
+    for (const char* name : {"first", "second"}) {
+        setenv("WINDIR", (base / name).c_str(), 1);
+        EXPECT_EQ(platform::WindowsDirectory(), base / name);
+        EXPECT_EQ(platform::SystemDirectory(), base / name / "SYSTEM");
+        EXPECT_EQ(ReadFile(base / name / "SYSTEM.INI"), kFreshSystemIni);
+        EXPECT_TRUE(fs::is_symlink(base / name / "SYSTEM" / "quintaro.drv"));
+    }
+    setenv("WINDIR", (base / "first/").c_str(), 1);
+    EXPECT_EQ(platform::WindowsDirectory(), base / "first");
+    fs::remove_all(base);
+}
+
+TEST(WindowsDirectory, DefaultsToTheUsersDataFolder) {
+    SavedEnvironment env({"WINDIR", "XDG_DATA_HOME", "HOME"});
+    const fs::path data = MakeTempFolder("xdg");
+    unsetenv("WINDIR");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(platform::WindowsDirectory(), data / "meridola" / "windows");
+    EXPECT_TRUE(fs::exists(data / "meridola" / "windows" / "SYSTEM.INI"));
+    // Without XDG_DATA_HOME (or with a relative one): ~/.local/share.
+    setenv("XDG_DATA_HOME", "relative/path", 1);
+    setenv("HOME", data.c_str(), 1);
+    EXPECT_EQ(platform::WindowsDirectory(), data / ".local" / "share" / "meridola" / "windows");
+    fs::remove_all(data);
+}
+
+TEST(WindowsDirectory, ResolvesBareNamesThereAndPathsAsGiven) {
+    TempWindowsDirectory windir;
+    EXPECT_EQ(platform::ResolveWindowsFile("SBWIN.INI"), windir.file("SBWIN.INI"));
+    EXPECT_EQ(platform::ResolveWindowsFile("/etc/x.ini"), fs::path("/etc/x.ini"));
+    EXPECT_EQ(platform::ResolveWindowsFile("sub/x.ini"), fs::path("sub/x.ini"));
+    // File names match without regard to case, as on the old system.
+    WriteFile(windir.file("control.ini"), "");
+    EXPECT_EQ(platform::ResolveWindowsFile("CONTROL.INI"), windir.file("control.ini"));
+}
+
+TEST(WindowsDirectory, ProgramDirectoryIsTheExecutablesFolderWithSlash) {
+    const std::string dir = platform::ProgramDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(fs::canonical(dir), fs::canonical(testsupport::BinDir()));
+}
+
+} // namespace
