@@ -2,6 +2,8 @@
 
 #include "platform/ports.h"
 
+#include <chrono>
+
 namespace access {
 
 std::uint16_t EmuBasePort = kDefaultEmuBasePort;
@@ -21,6 +23,8 @@ constexpr std::uint16_t kSampleCounterPointer = 0x3B;
 
 // One reset waits this long for the engine's delay lines to empty.
 constexpr std::uint16_t kResetWaitSamples = 1024;
+// 4,410 sample periods.
+constexpr std::chrono::milliseconds kStoppedCounter{100};
 
 constexpr InitArray MakeBaseInitArray() {
     InitArray a{};
@@ -371,10 +375,20 @@ std::uint32_t EmuReadDword(std::uint16_t pointer, std::uint16_t data_port) {
 void EmuWaitSamples(std::uint16_t count) {
     // Polls the chip's own clock; the difference is taken modulo 2^16 so a wrap is harmless.
     const std::uint16_t start = EmuReadWord(kSampleCounterPointer, kDataPort2);
+    std::uint16_t last = start;
+    auto last_change = std::chrono::steady_clock::now();
     for (;;) {
         const std::uint16_t now = EmuReadWord(kSampleCounterPointer, kDataPort2);
         if (static_cast<std::uint16_t>(now - start) >= count)
             return;
+        // A counter that stands still for thousands of sample periods has no chip behind it
+        // (a wrong base port reads an empty bus): give up rather than hang.
+        if (now != last) {
+            last = now;
+            last_change = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - last_change > kStoppedCounter) {
+            return;
+        }
     }
 }
 

@@ -146,6 +146,13 @@ TEST_F(Emu8000Test, WaitSamplesPollsTheCounterModulo65536) {
     }
 }
 
+TEST_F(Emu8000Test, WaitSamplesGivesUpOnACounterThatNeverMoves) {
+    // No chip at the port: every reading is the same.
+    bus.Store(0xA22, 0xFFFF);
+    access::EmuWaitSamples(1024);
+    EXPECT_GT(bus.Reads().size(), 2u);
+}
+
 TEST_F(Emu8000Test, ReverbPresetWritesItsTableInOrderOneRegisterAtATime) {
     access::ApplyReverbPreset(4); // Hall 2
     const auto writes = bus.EmuWrites();

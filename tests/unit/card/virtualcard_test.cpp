@@ -39,6 +39,7 @@ TEST_F(VirtualCardTest, PortsItDoesNotDecodeReadFFAndSwallowWrites) {
     access::MixerSetMaster(3);
     EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0xFFFF);
     EXPECT_EQ(access::MixerGetMaster(), 0xFF >> 3);
+    access::ResetEffectsEngine(); // its wait ends although no counter answers
     access::EmuBasePort = 0x620;
     EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0x0000);
     EXPECT_EQ(access::MixerGetMaster(), 24);
@@ -86,6 +87,12 @@ TEST_F(VirtualCardTest, WritesThroughTheAccessLayerReadBack) {
         EXPECT_EQ(platform::PortIn16(port), port);
     }
     EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0x1234);
+}
+
+TEST_F(VirtualCardTest, MixerTakesAWordAccessAsIndexThenData) {
+    platform::PortOut16(0x224, 0x30 | (0x50 << 8));
+    EXPECT_EQ(access::MixerGetMaster(), 0x50 >> 3);
+    EXPECT_EQ(platform::PortIn16(0x224), 0x30 | (0x50 << 8));
 }
 
 TEST_F(VirtualCardTest, MixerRegisterZeroResetsTheMixer) {
