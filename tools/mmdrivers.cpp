@@ -78,7 +78,10 @@ int List() {
             kDescriptionSection, std::string_view(file), "", kControlIni, 100);
         if (description.empty())
             description = "(no description)";
-        const bool present = !FindSystemFile(file).empty();
+        // A link whose target is gone counts as missing.
+        const fs::path path = FindSystemFile(file);
+        std::error_code ec;
+        const bool present = !path.empty() && fs::exists(path, ec);
         std::printf("%s %s %s%s\n", key.c_str(), file.c_str(), description.c_str(),
                     present ? "" : " (file missing)");
     }
