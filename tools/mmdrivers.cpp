@@ -76,12 +76,21 @@ int List() {
             continue;
         std::string description = GetPrivateProfileString(
             kDescriptionSection, std::string_view(file), "", kControlIni, 100);
-        if (description.empty())
-            description = "(no description)";
         // A link whose target is gone counts as missing.
         const fs::path path = FindSystemFile(file);
         std::error_code ec;
         const bool present = !path.empty() && fs::exists(path, ec);
+        if (description.empty() && present) {
+            // A driver registers its description when it is loaded: load it once.
+            InstallableDriver driver;
+            std::string error;
+            if (driver.Open(path, error))
+                driver.Close();
+            description = GetPrivateProfileString(kDescriptionSection, std::string_view(file), "",
+                                                  kControlIni, 100);
+        }
+        if (description.empty())
+            description = "(no description)";
         std::printf("%s %s %s%s\n", key.c_str(), file.c_str(), description.c_str(),
                     present ? "" : " (file missing)");
     }

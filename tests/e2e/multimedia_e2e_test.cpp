@@ -141,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MultimediaE2E, DriversCanBeRemovedAndInstalledAgain) {
-    // A first use loads the drivers, which register their descriptions.
-    ASSERT_GE(DeviceNumber("MIDI Monitor"), 0);
+    // On a fresh machine too: the drivers register their descriptions when loaded.
     std::string out;
     ASSERT_EQ(RunProgram(kMmdrivers, {"list"}, &out), 0);
     EXPECT_NE(out.find("midi awe32syn.drv Sound Blaster AWE32 MIDI Synth\n"), std::string::npos)
