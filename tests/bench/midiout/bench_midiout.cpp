@@ -1,0 +1,55 @@
+// What one MidiSend costs on each route, on a freshly provisioned Windows directory.
+#include "app/midiout.h"
+#include "platform/midiout.h"
+#include "tests/bench/midiout/manager.h"
+#include "tests/support/testwindir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
+    app::MidiOutput midi;
+    midi.FillMidiDeviceList();
+    if (midi.DefaultMidiDevice < 0 ||
+        !midi.MidiDeviceOpen(static_cast<std::uint16_t>(midi.DefaultMidiDevice))) {
+        state.SkipWithError("the card's MIDI synth device cannot be opened");
+        return;
+    }
+    std::uint16_t note = 0;
+    for (auto _ : state) {
+        midi.MidiSend(app::kMidiNoteOn, 0, note, 100);
+        note = (note + 1) & 0x7F;
+    }
+    midi.MidiDeviceClose();
+}
+BENCHMARK(BM_MidiSendToTheSynthDriver);
+
+void BM_MidiSendThroughTheManager(benchmark::State& state) {
+    if (!OpenManager()) {
+        state.SkipWithError("AWEMAN.DLL cannot be opened");
+        return;
+    }
+    app::MidiOutput midi;
+    midi.UseManager = true;
+    std::uint16_t note = 0;
+    for (auto _ : state) {
+        midi.MidiSend(app::kMidiNoteOn, 0, note, 100);
+        note = (note + 1) & 0x7F;
+    }
+    CloseManager();
+}
+BENCHMARK(BM_MidiSendThroughTheManager);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testsupport::TempWindowsDirectory windir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::UnloadMidiDrivers();
+    return 0;
+}

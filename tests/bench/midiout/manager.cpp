@@ -1,0 +1,12 @@
+// The manager binding, kept out of the benchmark's file: its namespace `access` and the
+// POSIX function access() from the benchmark library's headers cannot meet in one file.
+#include "tests/bench/midiout/manager.h"
+
+#include "access/awemanager.h"
+
+bool OpenManager() {
+    return access::AweOpen();
+}
+void CloseManager() {
+    access::AweClose();
+}
