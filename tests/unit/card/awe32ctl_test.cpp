@@ -116,6 +116,14 @@ TEST_F(Awe32ctlTest, ResetPowersTheCardOffAndOn) {
     EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0);
 }
 
+TEST_F(Awe32ctlTest, ACardThatCannotBeReachedIsReportedNotPrinted) {
+    std::filesystem::create_directory(windir.file("AWE32.CRD"));
+    std::string out, err;
+    EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(err.rfind("awe32ctl: the card cannot be reached", 0), 0u) << err;
+}
+
 TEST_F(Awe32ctlTest, HelpAndBadInput) {
     std::string out, err;
     EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"--help"}, &out, &err), 0);
