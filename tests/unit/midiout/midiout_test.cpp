@@ -1,10 +1,12 @@
 // MIDI output routing, observed where the messages arrive: the recording test driver, the MIDI
 // Monitor's log, and a recorder in place of the manager library.
 #include "app/midiout.h"
+#include "card/synth.h"
 #include "platform/midiout.h"
 #include "platform/mmsystem.h"
 #include "platform/userservices.h"
 #include "tests/support/testwindir.h"
+#include "tests/unit/midiout/managerhelper.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,22 @@ TEST_F(MidiOutputTest, DestroyingTheSenderClosesItsDevice) {
     ASSERT_FALSE(mod.empty());
     EXPECT_EQ(mod.back().message, MODM_CLOSE);
     EXPECT_EQ(DeviceMessages().size(), 17u);
+}
+
+TEST(ManagerRoute, DefaultSenderReachesTheCardsSynthesizerThroughTheManager) {
+    TempWindowsDirectory windir;
+    ASSERT_TRUE(OpenManager());
+    card::ResetSynth();
+    {
+        MidiOutput midi; // the manager library's message 401
+        midi.UseManager = true;
+        midi.MidiNoteOn(0, 60, 100);
+    }
+    CloseManager();
+    const card::SynthStatus status = card::ReadSynthStatus();
+    EXPECT_EQ(status.received, 1u);
+    ASSERT_FALSE(status.last.empty());
+    EXPECT_EQ(status.last.back(), "90 3C 64");
 }
 
 } // namespace
