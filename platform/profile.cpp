@@ -384,6 +384,9 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     ExclusiveFileLock lock(path, !deletes);
     if (!lock.held())
         return deletes && lock.missing();
+    // A file marked read-only keeps its settings, as it did on the old system.
+    if ((lock.mode() & S_IWUSR) == 0)
+        return false;
     std::string bytes;
     if (!ReadAll(lock.fd(), bytes))
         return false;

@@ -150,6 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"RefusesBracketInSection", kTwoSections, "A]x", "k", "1", false, kTwoSections}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
+TEST(Profile, ReadOnlyFileIsNotChanged) {
+    TempWindowsDirectory windir;
+    const auto path = windir.file("SBWIN.INI");
+    WriteFile(path, "[AWE32]\nTreble=6\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+    EXPECT_FALSE(WritePrivateProfileString("AWE32", "Treble", "9", "SBWIN.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("AWE32", std::nullopt, std::nullopt, "SBWIN.INI"));
+    EXPECT_EQ(ReadFile(path), "[AWE32]\nTreble=6\n");
+}
+
+TEST(Profile, WriteKeepsTheFilesPermissions) {
+    TempWindowsDirectory windir;
+    const auto path = windir.file("SBWIN.INI");
+    WriteFile(path, "[AWE32]\nTreble=6\n");
+    const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(path, perms);
+    ASSERT_TRUE(WritePrivateProfileString("AWE32", "Treble", "9", "SBWIN.INI"));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), perms);
+}
+
+TEST(Profile, WriteThroughALinkChangesTheLinkedFile) {
+    TempWindowsDirectory windir;
+    const auto real = windir.file("real.ini");
+    WriteFile(real, "[A]\nk=1\n");
+    std::filesystem::create_symlink(real, windir.file("LINKED.INI"));
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", "LINKED.INI"));
+    EXPECT_TRUE(std::filesystem::is_symlink(windir.file("LINKED.INI")));
+    EXPECT_EQ(ReadFile(real), "[A]\nk=2\n");
+}
+
 TEST(Profile, ValueWrittenWithBlanksReadsTrimmed) {
     TempWindowsDirectory windir;
     ASSERT_TRUE(WritePrivateProfileString("A", "k", "  spaced out  ", "TEST.INI"));
