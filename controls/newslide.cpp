@@ -60,15 +60,12 @@ void TThumb::paintEvent(QPaintEvent*) {
     }
     p.fillRect(r, face);
 
-    // The tall face is framed in the dark outline like a push button; the flat one is not.
+    // The tall face is framed all round in the dark outline, as the old push buttons were;
+    // the flat one is only bevelled.
     QRect inner = r;
     if (style_ == tsTall) {
-        p.setPen(light);
-        p.drawLine(inner.topLeft(), inner.topRight());
-        p.drawLine(inner.topLeft(), inner.bottomLeft());
         p.setPen(outline);
-        p.drawLine(inner.bottomLeft(), inner.bottomRight());
-        p.drawLine(inner.topRight(), inner.bottomRight());
+        p.drawRect(inner.adjusted(0, 0, -1, -1));
         inner.adjust(1, 1, -1, -1);
     }
     const int rings = style_ == tsTall ? std::max(0, int(bevel_) - 1) : bevel_;

@@ -304,6 +304,7 @@ TSpinEd::TSpinEd(QWidget* parent) : QLineEdit(parent) {
     };
     button_->OnSpeedStop = [this](QObject*) { DragEnd(); };
     setTextMargins(0, 0, kButtonWidth_px + 2, 0);
+    setMinimumHeight(MinimumHeight());
     PlaceButton();
 }
 
@@ -496,19 +497,15 @@ void TSpinEd::focusOutEvent(QFocusEvent* event) {
 }
 
 void TSpinEd::resizeEvent(QResizeEvent* event) {
-    const int min_height = MinimumHeight();
-    if (height() < min_height) {
-        resize(width(), min_height);
-        return;
-    }
     QLineEdit::resizeEvent(event);
     PlaceButton();
 }
 
 void TSpinEd::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange && height() < MinimumHeight())
-        resize(width(), MinimumHeight());
+    // The minimum height follows the font; a resize below it gives that height.
+    if (event->type() == QEvent::FontChange)
+        setMinimumHeight(MinimumHeight());
 }
 
 void TSpinEd::mousePressEvent(QMouseEvent* event) {
