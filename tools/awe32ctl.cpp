@@ -2,6 +2,8 @@
 // the ports, as MERIDOLA and QUINTARO do, and prints it as JSON; `reset` powers it off and on.
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/managerstate.h"
+#include "card/synth.h"
 #include "card/virtualcard.h"
 #include "platform/ports.h"
 #include "tools/jsonwriter.h"
@@ -19,8 +21,12 @@ The sound card of the Windows directory ($WINDIR).
 
 Commands:
   status   print the card's state as JSON: base port, mixer levels and registers,
-           the effects engine's registers
+           the effects engine's registers, sound memory, emulation, user banks and
+           the MIDI messages the synthesizer received
   reset    power the card off and on
+  memory --total-k N
+           install N K of sound memory (0 to 28672; not below what the loaded
+           user banks take)
 
 Options:
   -h, --help   show this help
@@ -95,8 +101,60 @@ void StatusEmu(tools::JsonWriter& json) {
     });
 }
 
+// Sizes in K as the manager binding reports them: words divided by 512.
+void StatusMemory(tools::JsonWriter& json) {
+    const card::ManagerStatus status = card::ReadManagerStatus();
+    json.Object("memory", [&] {
+        json.Field("total_k", static_cast<std::int32_t>(status.memory.total_words) / 512);
+        json.Field("free_k", static_cast<std::int32_t>(status.memory.free_words) / 512);
+    });
+    json.Field("emulation", status.emulation);
+}
+
+// Bank descriptions are Windows text; bytes above 0x7F are shown as the Latin-1 characters.
+std::string Utf8FromLatin1(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void StatusBanks(tools::JsonWriter& json) {
+    const card::ManagerStatus status = card::ReadManagerStatus();
+    json.Key("banks");
+    json.BeginArray();
+    for (const auto& bank : status.banks) {
+        json.BeginObject();
+        json.Field("bank", bank.bank);
+        json.Field("file", bank.file);
+        json.Field("description", Utf8FromLatin1(bank.description));
+        json.Field("presets", bank.presets);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void StatusMidi(tools::JsonWriter& json) {
+    const card::SynthStatus status = card::ReadSynthStatus();
+    json.Object("midi", [&] {
+        json.Field("received", status.received);
+        json.Key("last");
+        json.BeginArray();
+        for (const auto& message : status.last)
+            json.Value(message);
+        json.EndArray();
+    });
+}
+
 using StatusSection = void (*)(tools::JsonWriter&);
-const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,
+                                         StatusMemory,   StatusBanks, StatusMidi};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();
@@ -127,6 +185,25 @@ int Reset(const Arguments& args) {
     if (!CardOnTheBus())
         return 1;
     card::PowerCycle();
+    card::ResetManagerState();
+    card::ResetSynth();
+    return 0;
+}
+
+int Memory(const Arguments& args) {
+    if (args.size() != 2 || args[0] != "--total-k")
+        return Fail("memory takes --total-k N");
+    const std::string& text = args[1];
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return Fail("--total-k takes a whole number of K, got '" + text + "'");
+    const unsigned long total_k = std::stoul(text);
+    if (total_k > card::kMaxSoundMemoryWords / 512)
+        return Fail("--total-k " + text + ": the card takes at most " +
+                    std::to_string(card::kMaxSoundMemoryWords / 512) + " K");
+    std::string reason;
+    if (!card::SetSoundMemoryTotal(static_cast<std::uint32_t>(total_k * 512), &reason))
+        return Fail("--total-k " + text + ": " + reason);
     return 0;
 }
 
@@ -134,7 +211,7 @@ struct Command {
     const char* name;
     int (*run)(const Arguments& args);
 };
-const Command kCommands[] = {{"status", Status}, {"reset", Reset}};
+const Command kCommands[] = {{"status", Status}, {"reset", Reset}, {"memory", Memory}};
 
 } // namespace
 
