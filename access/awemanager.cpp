@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace access {
+namespace awe {
 
 std::uint32_t AweLastResult = 0;
 
@@ -184,4 +184,4 @@ void AweSendMidi(std::uint32_t message) {
 
 #endif
 
-} // namespace access
+} // namespace awe

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace access {
+namespace awe {
 
 extern std::uint32_t AweLastResult;
 
@@ -22,4 +22,4 @@ std::string AweGetInstrumentName(std::uint16_t bank, std::uint16_t program);
 void AweSendMidi(std::uint32_t message);
 #endif
 
-} // namespace access
+} // namespace awe

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace access {
+namespace awe {
 
 // Result 0 means success.
 using AweManagerFn = std::uint32_t (*)(std::uint32_t handle, std::uint16_t message,
@@ -43,4 +43,4 @@ struct AweInstrumentRequest {
 static_assert(std::is_trivially_copyable_v<AweParameterBlock>);
 static_assert(sizeof(AweInstrumentRequest) == 6);
 
-} // namespace access
+} // namespace awe

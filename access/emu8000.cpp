@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace access {
+namespace awe {
 
 std::uint16_t EmuBasePort = kDefaultEmuBasePort;
 
@@ -462,4 +462,4 @@ void ResetEffectsEngine() {
     EmuSendInitArray(EqInitArray, false);
 }
 
-} // namespace access
+} // namespace awe

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace access {
+namespace awe {
 
 inline constexpr std::uint16_t kDataPort1 = 0xA20; // data ports as addressed at the standard base
 inline constexpr std::uint16_t kDataPort2 = 0xA22;
@@ -73,4 +73,4 @@ void EmuSendInitArray(const InitArray& array, bool mark_odd);
 // The pointer value and data port that entry `index` (0..127) of an init array is written to.
 RegisterAddress InitArrayAddress(int index);
 
-} // namespace access
+} // namespace awe

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace access {
+namespace awe {
 
 namespace {
 
@@ -112,4 +112,4 @@ void MixerSetGain(std::uint8_t factor) {
     WritePair(kGainLeft, kGainTable[index]);
 }
 
-} // namespace access
+} // namespace awe

@@ -2,7 +2,7 @@
 // The Sound Blaster 16 mixer chip, at the EMU base port - 0x400 + 4 (index) and + 5 (data).
 #include <cstdint>
 
-namespace access {
+namespace awe {
 
 std::uint8_t MixerGetMaster();
 void MixerSetMaster(std::uint8_t volume);
@@ -17,4 +17,4 @@ void MixerSetBass(std::uint8_t bass);
 std::uint8_t MixerGetGain();
 void MixerSetGain(std::uint8_t factor);
 
-} // namespace access
+} // namespace awe

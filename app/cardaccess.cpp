@@ -6,23 +6,23 @@
 namespace app::card {
 
 bool AweOpen() {
-    return access::AweOpen();
+    return awe::AweOpen();
 }
 void AweClose() {
-    access::AweClose();
+    awe::AweClose();
 }
 void AweGetDramInfo(std::int32_t& total, std::int32_t& free) {
-    access::AweGetDramInfo(total, free);
+    awe::AweGetDramInfo(total, free);
 }
 MidiOutput::ManagerSender AweMidiSender() {
-    return &access::AweSendMidi;
+    return &awe::AweSendMidi;
 }
 
 std::uint16_t EmuBasePort() {
-    return access::EmuBasePort;
+    return awe::EmuBasePort;
 }
 void SetEmuBasePort(std::uint16_t port) {
-    access::EmuBasePort = port;
+    awe::EmuBasePort = port;
 }
 
 } // namespace app::card

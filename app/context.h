@@ -43,8 +43,8 @@ struct AppContext {
     // The one sender of every MIDI message, with its route.
     MidiOutput& Midi;
 
-    // The EMU base port is the access layer's process-wide access::EmuBasePort; the current
-    // custom effect blocks are access::CustomReverb and access::CustomChorus.
+    // The EMU base port is the access layer's process-wide awe::EmuBasePort; the current
+    // custom effect blocks are awe::CustomReverb and awe::CustomChorus.
 
     std::array<ManualSettings, 2> Manuals{};
     int SelectedManual = kUpperManual;

@@ -33,7 +33,7 @@ bool IsCardMidiDeviceName(const std::string& name) {
 }
 
 MidiOutput::MidiOutput()
-    : MidiOutput([](std::uint32_t message) { access::AweSendMidi(message); }) {}
+    : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
 
 MidiOutput::MidiOutput(ManagerSender manager) : manager_(std::move(manager)) {}
 

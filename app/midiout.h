@@ -34,7 +34,7 @@ bool IsCardMidiDeviceName(const std::string& name);
 
 class MidiOutput {
 public:
-    // Where the manager route goes; the default is access::AweSendMidi. Tests pass a recorder.
+    // Where the manager route goes; the default is awe::AweSendMidi. Tests pass a recorder.
     using ManagerSender = std::function<void(std::uint32_t message)>;
 
     MidiOutput();

@@ -41,11 +41,11 @@ int Fail(const std::string& reason) {
 
 // Reaches the card where it sits on the bus.
 void AddressTheCard() {
-    access::EmuBasePort = card::kBasePort + 0x400;
+    awe::EmuBasePort = card::kBasePort + 0x400;
 }
 
 std::uint8_t ReadMixerRegister(std::uint8_t reg) {
-    const auto sb_base = static_cast<std::uint16_t>(access::EmuBasePort - 0x400);
+    const auto sb_base = static_cast<std::uint16_t>(awe::EmuBasePort - 0x400);
     platform::PortOut8(static_cast<std::uint16_t>(sb_base + 4), reg);
     return platform::PortIn8(static_cast<std::uint16_t>(sb_base + 5));
 }
@@ -63,12 +63,12 @@ void StatusBasePort(tools::JsonWriter& json) {
 
 void StatusMixer(tools::JsonWriter& json) {
     json.Object("mixer", [&] {
-        json.Field("master", access::MixerGetMaster());
-        json.Field("voice", access::MixerGetVoice());
-        json.Field("midi", access::MixerGetMidi());
-        json.Field("treble", access::MixerGetTreble());
-        json.Field("bass", access::MixerGetBass());
-        json.Field("gain", access::MixerGetGain());
+        json.Field("master", awe::MixerGetMaster());
+        json.Field("voice", awe::MixerGetVoice());
+        json.Field("midi", awe::MixerGetMidi());
+        json.Field("treble", awe::MixerGetTreble());
+        json.Field("bass", awe::MixerGetBass());
+        json.Field("gain", awe::MixerGetGain());
         json.Object("raw", [&] {
             for (unsigned reg = 0x30; reg <= 0x47; ++reg)
                 json.Field(HexKey(reg), ReadMixerRegister(static_cast<std::uint8_t>(reg)));
@@ -79,23 +79,23 @@ void StatusMixer(tools::JsonWriter& json) {
 void StatusEmu(tools::JsonWriter& json) {
     json.Object("emu", [&] {
         std::vector<std::uint16_t> reverb;
-        for (const auto& reg : access::kReverbRegisters)
-            reverb.push_back(access::EmuReadWord(reg.pointer, reg.data_port));
+        for (const auto& reg : awe::kReverbRegisters)
+            reverb.push_back(awe::EmuReadWord(reg.pointer, reg.data_port));
         json.NumberArray("reverb", reverb);
 
         // Entries 0..2 are words, 3..6 whole 32-bit registers.
         std::vector<std::uint32_t> chorus;
-        for (std::size_t i = 0; i < access::kChorusRegisters.size(); ++i) {
-            const auto& reg = access::kChorusRegisters[i];
-            chorus.push_back(i < 3 ? access::EmuReadWord(reg.pointer, reg.data_port)
-                                   : access::EmuReadDword(reg.pointer, reg.data_port));
+        for (std::size_t i = 0; i < awe::kChorusRegisters.size(); ++i) {
+            const auto& reg = awe::kChorusRegisters[i];
+            chorus.push_back(i < 3 ? awe::EmuReadWord(reg.pointer, reg.data_port)
+                                   : awe::EmuReadDword(reg.pointer, reg.data_port));
         }
         json.NumberArray("chorus", chorus);
 
         std::vector<std::uint16_t> engine;
-        for (int i = 0; i < static_cast<int>(access::BaseInitArray.size()); ++i) {
-            const auto reg = access::InitArrayAddress(i);
-            engine.push_back(access::EmuReadWord(reg.pointer, reg.data_port));
+        for (int i = 0; i < static_cast<int>(awe::BaseInitArray.size()); ++i) {
+            const auto reg = awe::InitArrayAddress(i);
+            engine.push_back(awe::EmuReadWord(reg.pointer, reg.data_port));
         }
         json.NumberArray("engine", engine);
     });

@@ -14,8 +14,8 @@
 
 namespace {
 
-using access::AweInstrumentRequest;
-using access::AweParameterBlock;
+using awe::AweInstrumentRequest;
+using awe::AweParameterBlock;
 using card::ManagerResult;
 
 std::mutex handles_mutex;
@@ -150,32 +150,32 @@ ManagerResult SendMidi(std::uintptr_t message) {
 
 ManagerResult Dispatch(std::uint32_t handle, std::uint16_t message, std::uintptr_t param1,
                        std::uintptr_t param2) {
-    if (message == access::AWE_OPEN)
+    if (message == awe::AWE_OPEN)
         return handle == 0 ? Open(param1) : ManagerResult::BadHandle;
     if (!HandleOpen(handle))
         return ManagerResult::BadHandle;
     switch (message) {
-    case access::AWE_CLOSE:
+    case awe::AWE_CLOSE:
         return Close(handle);
-    case access::AWE_GET_DRAM_INFO:
+    case awe::AWE_GET_DRAM_INFO:
         return DramInfo(param1, param2);
-    case access::AWE_LOAD_BANK:
+    case awe::AWE_LOAD_BANK:
         return LoadBank(param1, param2);
-    case access::AWE_GET_EMULATION:
+    case awe::AWE_GET_EMULATION:
         return GetEmulation(param1);
-    case access::AWE_SET_EMULATION:
+    case awe::AWE_SET_EMULATION:
         return param1 < card::kEmulationCount
                    ? card::SetEmulation(static_cast<std::uint16_t>(param1))
                    : ManagerResult::BadEmulation;
-    case access::AWE_GET_BANK_INFO:
+    case awe::AWE_GET_BANK_INFO:
         return BankInfo(param1, param2);
-    case access::AWE_CLEAR_USER_BANK: {
+    case awe::AWE_CLEAR_USER_BANK: {
         std::uint16_t bank;
         return AsBank(param1, bank) ? card::ClearUserBank(bank) : ManagerResult::BadBank;
     }
-    case access::AWE_GET_INSTRUMENT_NAME:
+    case awe::AWE_GET_INSTRUMENT_NAME:
         return InstrumentName(param1, param2);
-    case access::AWE_SEND_MIDI:
+    case awe::AWE_SEND_MIDI:
         return SendMidi(param1);
     default:
         return ManagerResult::UnknownMessage;
@@ -196,4 +196,4 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t AWEManager(std::
     }
 }
 
-static_assert(std::is_same_v<decltype(&AWEManager), access::AweManagerFn>);
+static_assert(std::is_same_v<decltype(&AWEManager), awe::AweManagerFn>);

@@ -16,7 +16,7 @@ constexpr double kResetMinimumMs = 1024.0 * 1000.0 / 44100.0; // 23.22 ms
 // Each benchmark runs on a card of its own, in a fresh Windows directory.
 class OnTheCard {
 public:
-    OnTheCard() { access::EmuBasePort = access::kDefaultEmuBasePort; }
+    OnTheCard() { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
 
 private:
     testsupport::TempWindowsDirectory windir_;
@@ -25,7 +25,7 @@ private:
 void BM_ResetEffectsEngine(benchmark::State& state) {
     OnTheCard card;
     for (auto _ : state)
-        access::ResetEffectsEngine();
+        awe::ResetEffectsEngine();
     state.counters["minimum_ms"] = kResetMinimumMs;
 }
 BENCHMARK(BM_ResetEffectsEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -34,14 +34,14 @@ BENCHMARK(BM_ResetEffectsEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void BM_ResetWritesOnly(benchmark::State& state) {
     OnTheCard card;
     for (auto _ : state) {
-        access::EmuSendInitArray(access::BaseInitArray, false);
-        access::EmuSendInitArray(access::BaseInitArray, true);
+        awe::EmuSendInitArray(awe::BaseInitArray, false);
+        awe::EmuSendInitArray(awe::BaseInitArray, true);
         for (std::uint16_t c = 0; c < 20; ++c)
-            access::EmuWriteDword(static_cast<std::uint16_t>(0x20 + c), access::kDataPort1, 0);
-        access::EmuSendInitArray(access::EqInitArray, true);
+            awe::EmuWriteDword(static_cast<std::uint16_t>(0x20 + c), awe::kDataPort1, 0);
+        awe::EmuSendInitArray(awe::EqInitArray, true);
         for (std::uint16_t pointer : {0x29, 0x2A, 0x2D, 0x2E})
-            access::EmuWriteDword(pointer, access::kDataPort1, 0);
-        access::EmuSendInitArray(access::EqInitArray, false);
+            awe::EmuWriteDword(pointer, awe::kDataPort1, 0);
+        awe::EmuSendInitArray(awe::EqInitArray, false);
     }
 }
 BENCHMARK(BM_ResetWritesOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -84,14 +84,14 @@ void BM_EmuWriteWord(benchmark::State& state) {
     OnTheCard card;
     std::uint16_t value = 0;
     for (auto _ : state)
-        access::EmuWriteWord(0x43, access::kDataPort1, value++);
+        awe::EmuWriteWord(0x43, awe::kDataPort1, value++);
 }
 BENCHMARK(BM_EmuWriteWord)->Unit(benchmark::kNanosecond);
 
 void BM_MixerSetMaster(benchmark::State& state) {
     OnTheCard card;
     for (auto _ : state)
-        access::MixerSetMaster(17);
+        awe::MixerSetMaster(17);
 }
 BENCHMARK(BM_MixerSetMaster)->Unit(benchmark::kNanosecond);
 

@@ -16,10 +16,10 @@ protected:
     void SetUp() override { RestoreLoadState(); }
     void TearDown() override { RestoreLoadState(); }
     static void RestoreLoadState() {
-        access::EmuBasePort = access::kDefaultEmuBasePort;
-        access::EqInitArray = access::kEqInitArrayAtLoad;
-        access::CustomReverb = {};
-        access::CustomChorus = {};
+        awe::EmuBasePort = awe::kDefaultEmuBasePort;
+        awe::EqInitArray = awe::kEqInitArrayAtLoad;
+        awe::CustomReverb = {};
+        awe::CustomChorus = {};
     }
 
     // The sequence one register write leaves on the bus.
@@ -32,11 +32,11 @@ protected:
     }
 
     // The writes EmuSendInitArray makes of `array`.
-    static std::vector<EmuRegisterWrite> InitArrayWrites(const access::InitArray& array,
+    static std::vector<EmuRegisterWrite> InitArrayWrites(const awe::InitArray& array,
                                                          bool marked) {
         std::vector<EmuRegisterWrite> writes;
         for (int i = 0; i < 128; ++i) {
-            const auto reg = access::InitArrayAddress(i);
+            const auto reg = awe::InitArrayAddress(i);
             const std::uint16_t word = marked && i % 2 ? array[i] | 0x8000 : array[i];
             writes.push_back({reg.pointer, reg.data_port, word, false});
         }
@@ -62,14 +62,14 @@ TEST_F(Emu8000Test, WriteWordSendsPointerThenValueUnderDisabledInterrupts) {
         SCOPED_TRACE(testing::Message()
                      << std::hex << "base 0x" << c.base << " port 0x" << c.data_port);
         bus.Clear();
-        access::EmuBasePort = c.base;
-        access::EmuWriteWord(0x43, c.data_port, 0xB488);
+        awe::EmuBasePort = c.base;
+        awe::EmuWriteWord(0x43, c.data_port, 0xB488);
         EXPECT_EQ(bus.Log(), WordWrite(c.pointer_port_used, 0x0043, c.data_port_used, 0xB488));
     }
 }
 
 TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
-    access::EmuWriteDword(0x2A, 0xA20, 0x83);
+    awe::EmuWriteDword(0x2A, 0xA20, 0x83);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x002A, true},
                                            {Kind::Out16, 0xA20, 0x0083, true},
@@ -78,8 +78,8 @@ TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
     EXPECT_EQ(bus.Log(), expected);
 
     bus.Clear();
-    access::EmuBasePort = 0x640;
-    access::EmuWriteDword(0x29, 0xA20, 0x0006E000);
+    awe::EmuBasePort = 0x640;
+    awe::EmuWriteDword(0x29, 0xA20, 0x0006E000);
     const std::vector<PortAccess> moved{{Kind::DisableInterrupts, 0, 0, true},
                                         {Kind::Out16, 0xE42, 0x0029, true},
                                         {Kind::Out16, 0xA40, 0xE000, true},
@@ -90,7 +90,7 @@ TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
 
 TEST_F(Emu8000Test, ReadWordAnswersTheDataPortAfterThePointerWrite) {
     bus.Script(0xA22, {0x1234});
-    EXPECT_EQ(access::EmuReadWord(0x5D, 0xA22), 0x1234);
+    EXPECT_EQ(awe::EmuReadWord(0x5D, 0xA22), 0x1234);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x005D, true},
                                            {Kind::In16, 0xA22, 0x1234, true},
@@ -101,7 +101,7 @@ TEST_F(Emu8000Test, ReadWordAnswersTheDataPortAfterThePointerWrite) {
 TEST_F(Emu8000Test, ReadDwordReadsLowThenHighAfterOnePointerWrite) {
     bus.Script(0xA20, {0xE000});
     bus.Script(0xA22, {0x0006});
-    EXPECT_EQ(access::EmuReadDword(0x29, 0xA20), 0x0006E000u);
+    EXPECT_EQ(awe::EmuReadDword(0x29, 0xA20), 0x0006E000u);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x0029, true},
                                            {Kind::In16, 0xA20, 0xE000, true},
@@ -131,7 +131,7 @@ TEST_F(Emu8000Test, WaitSamplesPollsTheCounterModulo65536) {
         bus.Clear();
         for (std::uint16_t v : c.counter)
             bus.Script(0xA22, {v});
-        access::EmuWaitSamples(c.count);
+        awe::EmuWaitSamples(c.count);
         const auto reads = bus.Reads();
         ASSERT_EQ(reads.size(), c.reads);
         for (const auto& r : reads) {
@@ -149,18 +149,18 @@ TEST_F(Emu8000Test, WaitSamplesPollsTheCounterModulo65536) {
 TEST_F(Emu8000Test, WaitSamplesGivesUpOnACounterThatNeverMoves) {
     // No chip at the port: every reading is the same.
     bus.Store(0xA22, 0xFFFF);
-    access::EmuWaitSamples(1024);
+    awe::EmuWaitSamples(1024);
     EXPECT_GT(bus.Reads().size(), 2u);
 }
 
 TEST_F(Emu8000Test, ReverbPresetWritesItsTableInOrderOneRegisterAtATime) {
-    access::ApplyReverbPreset(4); // Hall 2
+    awe::ApplyReverbPreset(4); // Hall 2
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 28u);
     for (std::size_t i = 0; i < 28; ++i)
-        EXPECT_EQ(writes[i], (EmuRegisterWrite{access::kReverbRegisters[i].pointer,
-                                               access::kReverbRegisters[i].data_port,
-                                               access::kReverbPresets[4].words[i], false}))
+        EXPECT_EQ(writes[i], (EmuRegisterWrite{awe::kReverbRegisters[i].pointer,
+                                               awe::kReverbRegisters[i].data_port,
+                                               awe::kReverbPresets[4].words[i], false}))
             << "entry " << i;
     // Values as the chip expects them for Hall 2.
     EXPECT_EQ(writes[0], (EmuRegisterWrite{0x43, 0xA20, 0xB488, false}));
@@ -183,16 +183,16 @@ TEST_F(Emu8000Test, ReverbTableSpotValues) {
                           {5, 0, 0xB4FF}, {6, 2, 0x9500}, {6, 11, 0x72F4}, {7, 3, 0x8474},
                           {7, 1, 0xA490}, {4, 14, 0xA404}};
     for (const auto& s : spots)
-        EXPECT_EQ(access::kReverbPresets[s.type].words[s.entry], s.value)
+        EXPECT_EQ(awe::kReverbPresets[s.type].words[s.entry], s.value)
             << "type " << s.type << " entry " << s.entry;
-    EXPECT_EQ(access::kReverbRegisters[9].pointer, 0x47);
-    EXPECT_EQ(access::kReverbRegisters[9].data_port, 0xA22);
-    EXPECT_STREQ(access::kReverbTypeNames[7], "Panning Delay");
-    EXPECT_STREQ(access::kChorusTypeNames[7], "Delay+Feedback");
+    EXPECT_EQ(awe::kReverbRegisters[9].pointer, 0x47);
+    EXPECT_EQ(awe::kReverbRegisters[9].data_port, 0xA22);
+    EXPECT_STREQ(awe::kReverbTypeNames[7], "Panning Delay");
+    EXPECT_STREQ(awe::kChorusTypeNames[7], "Delay+Feedback");
 }
 
 TEST_F(Emu8000Test, ChorusPresetWritesThreeWordsThenFourDwords) {
-    access::ApplyChorusPreset(6); // Short Delay
+    awe::ApplyChorusPreset(6); // Short Delay
     const std::vector<EmuRegisterWrite> expected{
         {0x69, 0xA20, 0xE600, false},    {0x6C, 0xA20, 0x0B06, false},
         {0x63, 0xA22, 0xBC00, false},    {0x29, 0xA20, 0x0006E000, true},
@@ -206,18 +206,18 @@ TEST_F(Emu8000Test, ChorusPresetWritesThreeWordsThenFourDwords) {
 }
 
 TEST_F(Emu8000Test, CopyPresetFillsTheCustomBlockWithoutTouchingTheChip) {
-    access::CopyChorusPreset(6);
-    EXPECT_EQ(access::CustomChorus.dwords[0], 0x6E000u);
-    EXPECT_EQ(access::CustomChorus.dwords[2], 0x8000u);
-    EXPECT_EQ(access::CustomChorus.words[1], 0x0B06);
-    access::CopyReverbPreset(3);
-    EXPECT_EQ(access::CustomReverb, access::kReverbPresets[3]);
+    awe::CopyChorusPreset(6);
+    EXPECT_EQ(awe::CustomChorus.dwords[0], 0x6E000u);
+    EXPECT_EQ(awe::CustomChorus.dwords[2], 0x8000u);
+    EXPECT_EQ(awe::CustomChorus.words[1], 0x0B06);
+    awe::CopyReverbPreset(3);
+    EXPECT_EQ(awe::CustomReverb, awe::kReverbPresets[3]);
     EXPECT_TRUE(bus.Log().empty());
 }
 
 TEST_F(Emu8000Test, CustomBlocksAreWrittenWholeIncludingTheLastTwoChorusDwords) {
-    access::CustomChorus = {{0x1111, 0x2222, 0x3333}, {0x10002, 0x30004, 0x50006, 0x70008}};
-    access::ApplyCustomChorus();
+    awe::CustomChorus = {{0x1111, 0x2222, 0x3333}, {0x10002, 0x30004, 0x50006, 0x70008}};
+    awe::ApplyCustomChorus();
     const std::vector<EmuRegisterWrite> chorus{
         {0x69, 0xA20, 0x1111, false}, {0x6C, 0xA20, 0x2222, false}, {0x63, 0xA22, 0x3333, false},
         {0x29, 0xA20, 0x10002, true}, {0x2A, 0xA20, 0x30004, true}, {0x2D, 0xA20, 0x50006, true},
@@ -226,29 +226,29 @@ TEST_F(Emu8000Test, CustomBlocksAreWrittenWholeIncludingTheLastTwoChorusDwords) 
 
     bus.Clear();
     for (std::size_t i = 0; i < 28; ++i)
-        access::CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
-    access::ApplyCustomReverb();
+        awe::CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
+    awe::ApplyCustomReverb();
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 28u);
     for (std::size_t i = 0; i < 28; ++i) {
-        EXPECT_EQ(writes[i].pointer, access::kReverbRegisters[i].pointer);
-        EXPECT_EQ(writes[i].data_port, access::kReverbRegisters[i].data_port);
+        EXPECT_EQ(writes[i].pointer, awe::kReverbRegisters[i].pointer);
+        EXPECT_EQ(writes[i].data_port, awe::kReverbRegisters[i].data_port);
         EXPECT_EQ(writes[i].value, 0x100 + i);
     }
 }
 
 TEST_F(Emu8000Test, TypesOutsideTheTablesDoNothing) {
-    access::CustomReverb.words[0] = 0xABCD;
-    access::CustomChorus.words[0] = 0xABCD;
+    awe::CustomReverb.words[0] = 0xABCD;
+    awe::CustomChorus.words[0] = 0xABCD;
     for (int type : {-1, 8, 9, 1000}) {
-        access::ApplyReverbPreset(type);
-        access::ApplyChorusPreset(type);
-        access::CopyReverbPreset(type);
-        access::CopyChorusPreset(type);
+        awe::ApplyReverbPreset(type);
+        awe::ApplyChorusPreset(type);
+        awe::CopyReverbPreset(type);
+        awe::CopyChorusPreset(type);
     }
     EXPECT_TRUE(bus.Log().empty());
-    EXPECT_EQ(access::CustomReverb.words[0], 0xABCD);
-    EXPECT_EQ(access::CustomChorus.words[0], 0xABCD);
+    EXPECT_EQ(awe::CustomReverb.words[0], 0xABCD);
+    EXPECT_EQ(awe::CustomChorus.words[0], 0xABCD);
 }
 
 TEST_F(Emu8000Test, InitArrayAddressesFollowTheRows) {
@@ -260,14 +260,14 @@ TEST_F(Emu8000Test, InitArrayAddressesFollowTheRows) {
                           {63, 0x5F, 0xA22}, {64, 0x60, 0xA20}, {69, 0x65, 0xA20},
                           {96, 0x60, 0xA22}, {127, 0x7F, 0xA22}};
     for (const auto& c : cases) {
-        const auto reg = access::InitArrayAddress(c.index);
+        const auto reg = awe::InitArrayAddress(c.index);
         EXPECT_EQ(reg.pointer, c.pointer) << c.index;
         EXPECT_EQ(reg.data_port, c.port) << c.index;
     }
 }
 
 TEST_F(Emu8000Test, BaseInitArrayFollowsItsRule) {
-    const auto& a = access::BaseInitArray;
+    const auto& a = awe::BaseInitArray;
     EXPECT_EQ((std::vector<std::uint16_t>{a[0], a[1], a[2], a[3]}),
               (std::vector<std::uint16_t>{0x03FF, 0x0030, 0x07FF, 0x0130}));
     EXPECT_EQ(a[126], 0xFFFF);
@@ -277,20 +277,20 @@ TEST_F(Emu8000Test, BaseInitArrayFollowsItsRule) {
 }
 
 TEST_F(Emu8000Test, SendInitArrayMarksOnlyOddEntriesWhenAsked) {
-    access::EmuSendInitArray(access::BaseInitArray, true);
+    awe::EmuSendInitArray(awe::BaseInitArray, true);
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 128u);
     EXPECT_EQ(writes[0], (EmuRegisterWrite{0x40, 0xA20, 0x03FF, false}));
     EXPECT_EQ(writes[1], (EmuRegisterWrite{0x41, 0xA20, 0x8030, false}));
     EXPECT_EQ(writes[33], (EmuRegisterWrite{0x41, 0xA22, 0x8030, false}));
     EXPECT_EQ(writes[127], (EmuRegisterWrite{0x7F, 0xA22, 0x8F30, false}));
-    EXPECT_EQ(writes, InitArrayWrites(access::BaseInitArray, true));
+    EXPECT_EQ(writes, InitArrayWrites(awe::BaseInitArray, true));
 }
 
 TEST_F(Emu8000Test, EqualizerAtFiveFiveLeavesTheArrayAsAtLoad) {
-    access::ApplyEmuEqualizer(5, 5);
-    EXPECT_EQ(access::EqInitArray, access::kEqInitArrayAtLoad);
-    auto expected = InitArrayWrites(access::kEqInitArrayAtLoad, false);
+    awe::ApplyEmuEqualizer(5, 5);
+    EXPECT_EQ(awe::EqInitArray, awe::kEqInitArrayAtLoad);
+    auto expected = InitArrayWrites(awe::kEqInitArrayAtLoad, false);
     expected.push_back({0x04, 0xA20, 0x003F, false});
     EXPECT_EQ(bus.EmuWrites(), expected);
 }
@@ -325,35 +325,35 @@ TEST_F(Emu8000Test, EqualizerPatchesTwelveWordsAndKeepsTheRest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "bass " << c.bass << " treble " << c.treble);
-        access::EqInitArray = access::kEqInitArrayAtLoad;
-        access::ApplyEmuEqualizer(c.bass, c.treble);
-        auto expected = access::kEqInitArrayAtLoad;
+        awe::EqInitArray = awe::kEqInitArrayAtLoad;
+        awe::ApplyEmuEqualizer(c.bass, c.treble);
+        auto expected = awe::kEqInitArrayAtLoad;
         for (int i = 0; i < 12; ++i)
             expected[positions[i]] = c.words[i];
-        EXPECT_EQ(access::EqInitArray, expected);
+        EXPECT_EQ(awe::EqInitArray, expected);
     }
 }
 
 TEST_F(Emu8000Test, EqualizerSettingsOutsideTheTablesWriteNothing) {
-    access::ApplyEmuEqualizer(11, 0);
-    const auto before = access::EqInitArray;
+    awe::ApplyEmuEqualizer(11, 0);
+    const auto before = awe::EqInitArray;
     bus.Clear();
     const std::pair<int, int> cases[] = {{-1, 5}, {12, 5}, {5, -1}, {5, 12}, {100, 100}};
     for (const auto& [bass, treble] : cases)
-        access::ApplyEmuEqualizer(bass, treble);
+        awe::ApplyEmuEqualizer(bass, treble);
     EXPECT_TRUE(bus.Log().empty());
-    EXPECT_EQ(access::EqInitArray, before);
+    EXPECT_EQ(awe::EqInitArray, before);
 }
 
 TEST_F(Emu8000Test, ResetSendsEverythingInItsOrderWithTheWaitAfterTheFirstArray) {
-    access::ApplyEmuEqualizer(11, 0);
-    const auto equalized = access::EqInitArray;
+    awe::ApplyEmuEqualizer(11, 0);
+    const auto equalized = awe::EqInitArray;
     bus.Clear();
     bus.Script(0xA22, {0x0000, 0x0200, 0x0400});
-    access::ResetEffectsEngine();
+    awe::ResetEffectsEngine();
 
-    std::vector<EmuRegisterWrite> expected = InitArrayWrites(access::BaseInitArray, false);
-    const auto base_marked = InitArrayWrites(access::BaseInitArray, true);
+    std::vector<EmuRegisterWrite> expected = InitArrayWrites(awe::BaseInitArray, false);
+    const auto base_marked = InitArrayWrites(awe::BaseInitArray, true);
     expected.insert(expected.end(), base_marked.begin(), base_marked.end());
     for (std::uint16_t c = 0; c < 20; ++c)
         expected.push_back({static_cast<std::uint16_t>(0x20 + c), 0xA20, 0, true});

@@ -14,8 +14,8 @@ using Kind = testsupport::PortAccess::Kind;
 
 class MixerChipTest : public ::testing::Test {
 protected:
-    void SetUp() override { access::EmuBasePort = access::kDefaultEmuBasePort; }
-    void TearDown() override { access::EmuBasePort = access::kDefaultEmuBasePort; }
+    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
+    void TearDown() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     testsupport::RecordingBus bus;
 };
 
@@ -29,17 +29,17 @@ struct SetCase {
 
 TEST_F(MixerChipTest, SettersWriteLeftThenRightWithTheEncodedByte) {
     const SetCase cases[] = {
-        {"master 31", access::MixerSetMaster, 31, 0x30, 0xF8},
-        {"master 0", access::MixerSetMaster, 0, 0x30, 0x00},
-        {"voice 16", access::MixerSetVoice, 16, 0x32, 0x80},
-        {"midi 1", access::MixerSetMidi, 1, 0x34, 0x08},
-        {"treble 15", access::MixerSetTreble, 15, 0x44, 0xF0},
-        {"bass 8", access::MixerSetBass, 8, 0x46, 0x80},
-        {"bass 0", access::MixerSetBass, 0, 0x46, 0x00},
-        {"gain 1", access::MixerSetGain, 1, 0x41, 0x00},
-        {"gain 2", access::MixerSetGain, 2, 0x41, 0x40},
-        {"gain 4", access::MixerSetGain, 4, 0x41, 0x80},
-        {"gain 8", access::MixerSetGain, 8, 0x41, 0xC0},
+        {"master 31", awe::MixerSetMaster, 31, 0x30, 0xF8},
+        {"master 0", awe::MixerSetMaster, 0, 0x30, 0x00},
+        {"voice 16", awe::MixerSetVoice, 16, 0x32, 0x80},
+        {"midi 1", awe::MixerSetMidi, 1, 0x34, 0x08},
+        {"treble 15", awe::MixerSetTreble, 15, 0x44, 0xF0},
+        {"bass 8", awe::MixerSetBass, 8, 0x46, 0x80},
+        {"bass 0", awe::MixerSetBass, 0, 0x46, 0x00},
+        {"gain 1", awe::MixerSetGain, 1, 0x41, 0x00},
+        {"gain 2", awe::MixerSetGain, 2, 0x41, 0x40},
+        {"gain 4", awe::MixerSetGain, 4, 0x41, 0x80},
+        {"gain 8", awe::MixerSetGain, 8, 0x41, 0xC0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,20 +65,20 @@ struct GetCase {
 
 TEST_F(MixerChipTest, GettersReadOneRegisterAndDecodeItsField) {
     const GetCase cases[] = {
-        {"master drops bits 2..0", access::MixerGetMaster, 0x30, 0xFF, 31},
-        {"master at reset", access::MixerGetMaster, 0x30, 0xC0, 24},
-        {"voice", access::MixerGetVoice, 0x32, 0x80, 16},
-        {"midi small", access::MixerGetMidi, 0x34, 0x0F, 1},
-        {"treble drops bits 3..0", access::MixerGetTreble, 0x44, 0xFF, 15},
-        {"bass", access::MixerGetBass, 0x46, 0x80, 8},
-        {"gain 8", access::MixerGetGain, 0x42, 0xC0, 8},
-        {"gain 4", access::MixerGetGain, 0x42, 0x80, 4},
-        {"gain 2", access::MixerGetGain, 0x42, 0x40, 2},
-        {"gain 1", access::MixerGetGain, 0x42, 0x00, 1},
+        {"master drops bits 2..0", awe::MixerGetMaster, 0x30, 0xFF, 31},
+        {"master at reset", awe::MixerGetMaster, 0x30, 0xC0, 24},
+        {"voice", awe::MixerGetVoice, 0x32, 0x80, 16},
+        {"midi small", awe::MixerGetMidi, 0x34, 0x0F, 1},
+        {"treble drops bits 3..0", awe::MixerGetTreble, 0x44, 0xFF, 15},
+        {"bass", awe::MixerGetBass, 0x46, 0x80, 8},
+        {"gain 8", awe::MixerGetGain, 0x42, 0xC0, 8},
+        {"gain 4", awe::MixerGetGain, 0x42, 0x80, 4},
+        {"gain 2", awe::MixerGetGain, 0x42, 0x40, 2},
+        {"gain 1", awe::MixerGetGain, 0x42, 0x00, 1},
         // The reserved low bits do not turn the factor into a number that is none.
-        {"gain 8, reserved bits set", access::MixerGetGain, 0x42, 0xFF, 8},
-        {"gain 2, bit 5 set", access::MixerGetGain, 0x42, 0x60, 2},
-        {"gain 1, bit 5 set", access::MixerGetGain, 0x42, 0x20, 1},
+        {"gain 8, reserved bits set", awe::MixerGetGain, 0x42, 0xFF, 8},
+        {"gain 2, bit 5 set", awe::MixerGetGain, 0x42, 0x60, 2},
+        {"gain 1, bit 5 set", awe::MixerGetGain, 0x42, 0x20, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,10 +92,10 @@ TEST_F(MixerChipTest, GettersReadOneRegisterAndDecodeItsField) {
 }
 
 TEST_F(MixerChipTest, PortsFollowTheEmuBasePortAtEveryAccess) {
-    access::EmuBasePort = 0x640;
-    access::MixerSetMaster(31);
-    access::EmuBasePort = 0x620;
-    access::MixerSetVoice(1);
+    awe::EmuBasePort = 0x640;
+    awe::MixerSetMaster(31);
+    awe::EmuBasePort = 0x620;
+    awe::MixerSetVoice(1);
     const auto writes = bus.Writes();
     ASSERT_EQ(writes.size(), 8u);
     EXPECT_EQ(writes[0].port, 0x244);
@@ -107,13 +107,13 @@ TEST_F(MixerChipTest, PortsFollowTheEmuBasePortAtEveryAccess) {
 }
 
 TEST_F(MixerChipTest, LevelsOutsideTheirRangeWriteNothing) {
-    access::MixerSetMaster(32);
-    access::MixerSetVoice(255);
-    access::MixerSetMidi(40);
-    access::MixerSetTreble(16);
-    access::MixerSetBass(200);
+    awe::MixerSetMaster(32);
+    awe::MixerSetVoice(255);
+    awe::MixerSetMidi(40);
+    awe::MixerSetTreble(16);
+    awe::MixerSetBass(200);
     for (std::uint8_t factor : {0, 3, 5, 6, 7, 9, 16, 255})
-        access::MixerSetGain(factor);
+        awe::MixerSetGain(factor);
     EXPECT_TRUE(bus.Log().empty());
 }
 

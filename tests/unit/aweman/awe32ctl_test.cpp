@@ -29,13 +29,13 @@ TEST(Awe32ctlManager, StatusShowsMemoryEmulationBanksAndMidi) {
     const auto path = windir.file("CAFE.SF2");
     testsupport::WriteSoundFont(path, font);
 
-    ASSERT_TRUE(access::AweOpen());
-    access::AweLoadBank(3, path.string());
-    ASSERT_EQ(access::AweLastResult, 0u);
-    access::AweSetEmulation(2);
-    access::AweSendMidi(0x643C90);
-    access::AweSendMidi(0x00C1);
-    access::AweClose();
+    ASSERT_TRUE(awe::AweOpen());
+    awe::AweLoadBank(3, path.string());
+    ASSERT_EQ(awe::AweLastResult, 0u);
+    awe::AweSetEmulation(2);
+    awe::AweSendMidi(0x643C90);
+    awe::AweSendMidi(0x00C1);
+    awe::AweClose();
 
     const std::string status = Status();
     EXPECT_TRUE(Has(status, "\"memory\": {\n    \"total_k\": 28672,\n    \"free_k\": 28372\n  }"))
@@ -62,17 +62,17 @@ TEST(Awe32ctlManager, MemoryTotalCanBeSetWithinTheCardsLimits) {
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"memory", "--total-k", "4096"}), 0);
     EXPECT_TRUE(Has(Status(), "\"total_k\": 4096,\n    \"free_k\": 4096"));
 
-    ASSERT_TRUE(access::AweOpen());
+    ASSERT_TRUE(awe::AweOpen());
     std::int32_t total = 0;
     std::int32_t free = 0;
-    access::AweGetDramInfo(total, free);
+    awe::AweGetDramInfo(total, free);
     EXPECT_EQ(total, 4096);
 
     testsupport::TestSoundFont font;
     font.sample_bytes = 1000 * 1024;
     testsupport::WriteSoundFont(windir.file("A.SBK"), font);
-    access::AweLoadBank(1, windir.file("A.SBK").string());
-    access::AweClose();
+    awe::AweLoadBank(1, windir.file("A.SBK").string());
+    awe::AweClose();
 
     for (const char* bad : {"28673", "512", "-1", "12k", ""}) {
         std::string err;

@@ -8,22 +8,22 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !access::AweOpen())
+    if (argc < 2 || !awe::AweOpen())
         return 2;
     const std::string command = argv[1];
     int code = 0;
     if (command == "load" && argc == 4) {
-        access::AweLoadBank(static_cast<std::uint16_t>(std::stoi(argv[2])), argv[3]);
-        code = access::AweLastResult == 0 ? 0 : 1;
+        awe::AweLoadBank(static_cast<std::uint16_t>(std::stoi(argv[2])), argv[3]);
+        code = awe::AweLastResult == 0 ? 0 : 1;
     } else if (command == "info" && argc == 3) {
         auto bank = static_cast<std::uint16_t>(std::stoi(argv[2]));
-        std::cout << access::AweGetBankInfo(bank) << '\n'
-                  << access::AweGetInstrumentName(bank, 0) << '\n';
+        std::cout << awe::AweGetBankInfo(bank) << '\n'
+                  << awe::AweGetInstrumentName(bank, 0) << '\n';
     } else if (command == "emulation") {
-        std::cout << access::AweGetEmulation() << '\n';
+        std::cout << awe::AweGetEmulation() << '\n';
     } else {
         code = 2;
     }
-    access::AweClose();
+    awe::AweClose();
     return code;
 }

@@ -19,7 +19,7 @@ bool Fails(std::uint16_t message) {
 }
 
 std::uint32_t Text(std::uintptr_t block_address, const char* text) {
-    auto& block = *reinterpret_cast<access::AweParameterBlock*>(block_address);
+    auto& block = *reinterpret_cast<awe::AweParameterBlock*>(block_address);
     std::size_t length = std::strlen(text);
     std::memcpy(reinterpret_cast<char*>(block.buffer), text, length + 1);
     block.returned_length = std::getenv("FAKE_AWEMAN_OVERLONG") != nullptr
@@ -34,7 +34,7 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t AWEManager(std::
                                                                            std::uint16_t message,
                                                                            std::uintptr_t param1,
                                                                            std::uintptr_t param2) {
-    if (message == access::AWE_GET_DRAM_INFO) {
+    if (message == awe::AWE_GET_DRAM_INFO) {
         // Written before failing too: the binding divides whatever it finds.
         std::uint32_t total = 1048576;
         std::uint32_t free = 524288;
@@ -44,17 +44,17 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t AWEManager(std::
     if (Fails(message))
         return 77;
     switch (message) {
-    case access::AWE_OPEN: {
+    case awe::AWE_OPEN: {
         std::uint32_t fake_handle = 7;
         std::memcpy(reinterpret_cast<void*>(param1), &fake_handle, 4);
         return 0;
     }
-    case access::AWE_GET_EMULATION:
-        reinterpret_cast<access::AweParameterBlock*>(param1)->returned_value = 2;
+    case awe::AWE_GET_EMULATION:
+        reinterpret_cast<awe::AweParameterBlock*>(param1)->returned_value = 2;
         return handle == 7 ? 0 : 1;
-    case access::AWE_GET_BANK_INFO:
+    case awe::AWE_GET_BANK_INFO:
         return Text(param2, "Fake bank");
-    case access::AWE_GET_INSTRUMENT_NAME:
+    case awe::AWE_GET_INSTRUMENT_NAME:
         return Text(param2, "Fake instrument");
     default:
         return handle == 7 ? 0 : 1;

@@ -26,12 +26,12 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetUserServices(&user_);
-        ASSERT_TRUE(access::AweOpen()) << platform::LastLoadError();
+        ASSERT_TRUE(awe::AweOpen()) << platform::LastLoadError();
         open_ = true;
     }
     void TearDown() override {
         if (open_)
-            access::AweClose();
+            awe::AweClose();
         platform::SetUserServices(nullptr);
     }
 
@@ -50,14 +50,14 @@ protected:
     std::int32_t FreeK() {
         std::int32_t total = 0;
         std::int32_t free = 0;
-        access::AweGetDramInfo(total, free);
+        awe::AweGetDramInfo(total, free);
         return free;
     }
 
     std::vector<std::string> Names(std::uint16_t bank) {
         std::vector<std::string> names;
         for (std::uint16_t p = 0; p < 128; ++p)
-            names.push_back(access::AweGetInstrumentName(bank, p));
+            names.push_back(awe::AweGetInstrumentName(bank, p));
         return names;
     }
 
@@ -69,15 +69,15 @@ protected:
 TEST_F(ManagerTest, FreshCardAnswersEveryStartUpQuestionWithoutABox) {
     std::int32_t total = 0;
     std::int32_t free = 0;
-    access::AweGetDramInfo(total, free);
+    awe::AweGetDramInfo(total, free);
     EXPECT_EQ(total, kTotalK);
     EXPECT_EQ(free, kTotalK);
-    EXPECT_EQ(access::AweGetEmulation(), 0);
-    EXPECT_EQ(access::AweGetBankInfo(1), "");
-    EXPECT_EQ(access::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetEmulation(), 0);
+    EXPECT_EQ(awe::AweGetBankInfo(1), "");
+    EXPECT_EQ(awe::AweLastResult, 0u);
     EXPECT_EQ(Names(1), std::vector<std::string>(128, ""));
-    EXPECT_EQ(access::AweLastResult, 0u);
-    EXPECT_EQ(access::AweGetInstrumentName(0, 0), "Acoustic Grand Piano");
+    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "Acoustic Grand Piano");
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
@@ -85,9 +85,9 @@ TEST_F(ManagerTest, LoadedBankGivesItsDescriptionProgramsAndTakesItsSamples) {
     auto path = Bank("PIANOS.SF2",
                      {{"Piano", 0, 0}, {"Strings", 5, 0}, {"Elsewhere", 3, 1}, {"Kit", 0, 128}},
                      200, "My Pianos");
-    access::AweLoadBank(1, path);
-    EXPECT_EQ(access::AweLastResult, 0u);
-    EXPECT_EQ(access::AweGetBankInfo(1), "My Pianos");
+    awe::AweLoadBank(1, path);
+    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetBankInfo(1), "My Pianos");
     auto names = Names(1);
     EXPECT_EQ(names[0], "Piano");
     EXPECT_EQ(names[5], "Strings");
@@ -104,10 +104,10 @@ TEST_F(ManagerTest, LoadedBankGivesItsDescriptionProgramsAndTakesItsSamples) {
 }
 
 TEST_F(ManagerTest, ReloadingABankReplacesItsContents) {
-    access::AweLoadBank(2, Bank("A.SBK", {{"Old One", 0, 0}, {"Old Two", 1, 0}}, 300, "Old"));
-    access::AweLoadBank(2, Bank("B.SBK", {{"New", 9, 0}}, 100, "New"));
-    EXPECT_EQ(access::AweLastResult, 0u);
-    EXPECT_EQ(access::AweGetBankInfo(2), "New");
+    awe::AweLoadBank(2, Bank("A.SBK", {{"Old One", 0, 0}, {"Old Two", 1, 0}}, 300, "Old"));
+    awe::AweLoadBank(2, Bank("B.SBK", {{"New", 9, 0}}, 100, "New"));
+    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetBankInfo(2), "New");
     auto names = Names(2);
     EXPECT_EQ(names[0], "");
     EXPECT_EQ(names[1], "");
@@ -117,26 +117,26 @@ TEST_F(ManagerTest, ReloadingABankReplacesItsContents) {
 
 TEST_F(ManagerTest, BankThatDoesNotFitIsRefusedAndChangesNothing) {
     ASSERT_TRUE(card::SetSoundMemoryTotal(1024 * 512)); // 1 MB
-    access::AweLoadBank(1, Bank("ONE.SBK", {{"One", 0, 0}}, 600, "One"));
-    ASSERT_EQ(access::AweLastResult, 0u);
+    awe::AweLoadBank(1, Bank("ONE.SBK", {{"One", 0, 0}}, 600, "One"));
+    ASSERT_EQ(awe::AweLastResult, 0u);
 
-    access::AweLoadBank(2, Bank("TWO.SBK", {{"Two", 0, 0}}, 600, "Two"));
-    EXPECT_NE(access::AweLastResult, 0u);
+    awe::AweLoadBank(2, Bank("TWO.SBK", {{"Two", 0, 0}}, 600, "Two"));
+    EXPECT_NE(awe::AweLastResult, 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
     EXPECT_EQ(FreeK(), 1024 - 600);
-    EXPECT_EQ(access::AweGetBankInfo(2), "");
-    EXPECT_EQ(access::AweGetInstrumentName(2, 0), "");
+    EXPECT_EQ(awe::AweGetBankInfo(2), "");
+    EXPECT_EQ(awe::AweGetInstrumentName(2, 0), "");
 
     // Replacing a bank counts its old samples as free: 900 K fit where 600 K were.
-    access::AweLoadBank(1, Bank("BIG.SBK", {{"Big", 0, 0}}, 900, "Big"));
-    EXPECT_EQ(access::AweLastResult, 0u);
+    awe::AweLoadBank(1, Bank("BIG.SBK", {{"Big", 0, 0}}, 900, "Big"));
+    EXPECT_EQ(awe::AweLastResult, 0u);
     EXPECT_EQ(FreeK(), 1024 - 900);
 
     // A replacement that does not fit leaves the old contents loaded.
-    access::AweLoadBank(1, Bank("HUGE.SBK", {{"Huge", 0, 0}}, 1025, "Huge"));
-    EXPECT_NE(access::AweLastResult, 0u);
-    EXPECT_EQ(access::AweGetBankInfo(1), "Big");
-    EXPECT_EQ(access::AweGetInstrumentName(1, 0), "Big");
+    awe::AweLoadBank(1, Bank("HUGE.SBK", {{"Huge", 0, 0}}, 1025, "Huge"));
+    EXPECT_NE(awe::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetBankInfo(1), "Big");
+    EXPECT_EQ(awe::AweGetInstrumentName(1, 0), "Big");
     EXPECT_EQ(FreeK(), 1024 - 900);
 }
 
@@ -145,8 +145,8 @@ TEST_F(ManagerTest, MissingOrDamagedFileIsRefusedWithoutTakingMemory) {
     testsupport::WriteFile(garbage, "RIFF\x10\0\0\0sfbkLIST");
     for (const std::string& path : {windir_.file("NONE.SBK").string(), garbage.string()}) {
         user_.Clear();
-        access::AweLoadBank(3, path);
-        EXPECT_NE(access::AweLastResult, 0u) << path;
+        awe::AweLoadBank(3, path);
+        EXPECT_NE(awe::AweLastResult, 0u) << path;
         EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
         EXPECT_EQ(FreeK(), kTotalK);
         EXPECT_EQ(card::ReadManagerStatus().banks.size(), 0u);
@@ -154,59 +154,59 @@ TEST_F(ManagerTest, MissingOrDamagedFileIsRefusedWithoutTakingMemory) {
 }
 
 TEST_F(ManagerTest, ClearingABankFreesItsMemory) {
-    access::AweLoadBank(4, Bank("C.SBK", {{"Cleared", 0, 0}}, 64));
-    access::AweClearUserBank(4);
-    EXPECT_EQ(access::AweLastResult, 0u);
+    awe::AweLoadBank(4, Bank("C.SBK", {{"Cleared", 0, 0}}, 64));
+    awe::AweClearUserBank(4);
+    EXPECT_EQ(awe::AweLastResult, 0u);
     EXPECT_EQ(FreeK(), kTotalK);
-    EXPECT_EQ(access::AweGetBankInfo(4), "");
-    EXPECT_EQ(access::AweGetInstrumentName(4, 0), "");
-    access::AweClearUserBank(4); // already empty
-    EXPECT_EQ(access::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetBankInfo(4), "");
+    EXPECT_EQ(awe::AweGetInstrumentName(4, 0), "");
+    awe::AweClearUserBank(4); // already empty
+    EXPECT_EQ(awe::AweLastResult, 0u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
 TEST_F(ManagerTest, EmulationChoosesTheRomNames) {
-    access::AweSetEmulation(1);
-    EXPECT_EQ(access::AweGetEmulation(), 1);
-    EXPECT_EQ(access::AweGetInstrumentName(8, 0), "Piano 1w");
-    access::AweSetEmulation(2);
-    EXPECT_EQ(access::AweGetInstrumentName(0, 0), "AcouPiano1");
-    access::AweSetEmulation(3);
-    EXPECT_EQ(access::AweGetInstrumentName(0, 0), "");
+    awe::AweSetEmulation(1);
+    EXPECT_EQ(awe::AweGetEmulation(), 1);
+    EXPECT_EQ(awe::AweGetInstrumentName(8, 0), "Piano 1w");
+    awe::AweSetEmulation(2);
+    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "AcouPiano1");
+    awe::AweSetEmulation(3);
+    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "");
     EXPECT_TRUE(user_.BoxTexts().empty());
 
-    access::AweSetEmulation(4);
-    EXPECT_NE(access::AweLastResult, 0u);
+    awe::AweSetEmulation(4);
+    EXPECT_NE(awe::AweLastResult, 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot set synth bank !"});
-    EXPECT_EQ(access::AweGetEmulation(), 3);
+    EXPECT_EQ(awe::AweGetEmulation(), 3);
 }
 
 TEST_F(ManagerTest, UserBankProgramsCoverTheRomOnesOfTheirBank) {
-    access::AweLoadBank(0, Bank("MINE.SBK", {{"My Piano", 0, 0}}, 16));
-    EXPECT_EQ(access::AweGetInstrumentName(0, 0), "My Piano");
-    EXPECT_EQ(access::AweGetInstrumentName(0, 1), "Bright Acoustic Piano");
+    awe::AweLoadBank(0, Bank("MINE.SBK", {{"My Piano", 0, 0}}, 16));
+    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "My Piano");
+    EXPECT_EQ(awe::AweGetInstrumentName(0, 1), "Bright Acoustic Piano");
 }
 
 TEST_F(ManagerTest, ShortMessagesReachTheSynthesizer) {
     const auto before = card::ReadSynthStatus().received;
-    access::AweSendMidi(0x643C90); // note on, middle C
-    access::AweSendMidi(0x00C1);   // program change on channel 2
-    EXPECT_EQ(access::AweLastResult, 0u);
+    awe::AweSendMidi(0x643C90); // note on, middle C
+    awe::AweSendMidi(0x00C1);   // program change on channel 2
+    EXPECT_EQ(awe::AweLastResult, 0u);
     auto status = card::ReadSynthStatus();
     EXPECT_EQ(status.received, before + 2);
     ASSERT_GE(status.last.size(), 2u);
     EXPECT_EQ(status.last[status.last.size() - 2], "90 3C 64");
     EXPECT_EQ(status.last.back(), "C1 00");
 
-    access::AweSendMidi(0x3C); // a data byte is no message
-    EXPECT_NE(access::AweLastResult, 0u);
+    awe::AweSendMidi(0x3C); // a data byte is no message
+    EXPECT_NE(awe::AweLastResult, 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot send MIDI message !"});
     EXPECT_EQ(card::ReadSynthStatus().received, before + 2);
 }
 
 TEST_F(ManagerTest, SynthesizerKeepsTheLast32MessagesOldestFirst) {
     for (std::uint32_t note = 0; note < 40; ++note)
-        access::AweSendMidi(0x400090u | note << 8);
+        awe::AweSendMidi(0x400090u | note << 8);
     auto status = card::ReadSynthStatus();
     ASSERT_EQ(status.last.size(), 32u);
     EXPECT_EQ(status.last.front(), "90 08 40");
@@ -221,12 +221,12 @@ const fs::path kClient = AWEMAN_CLIENT;
 TEST_F(ManagerTest, TwoProcessesSeeOneCard) {
     auto path = Bank("SHARED.SBK", {{"Shared Piano", 0, 0}}, 128, "Shared");
     ASSERT_EQ(testsupport::RunProgram(kClient, {"load", "5", path}), 0);
-    EXPECT_EQ(access::AweGetBankInfo(5), "Shared");
-    EXPECT_EQ(access::AweGetInstrumentName(5, 0), "Shared Piano");
+    EXPECT_EQ(awe::AweGetBankInfo(5), "Shared");
+    EXPECT_EQ(awe::AweGetInstrumentName(5, 0), "Shared Piano");
     EXPECT_EQ(FreeK(), kTotalK - 128);
 
-    access::AweLoadBank(6, Bank("MINE.SBK", {{"Mine", 0, 0}}, 16, "Mine"));
-    access::AweSetEmulation(1);
+    awe::AweLoadBank(6, Bank("MINE.SBK", {{"Mine", 0, 0}}, 16, "Mine"));
+    awe::AweSetEmulation(1);
     std::string out;
     ASSERT_EQ(testsupport::RunProgram(kClient, {"info", "6"}, &out), 0);
     EXPECT_EQ(out, "Mine\nMine\n");
@@ -235,37 +235,37 @@ TEST_F(ManagerTest, TwoProcessesSeeOneCard) {
 }
 
 TEST_F(ManagerTest, CardFollowsTheWindowsDirectory) {
-    access::AweLoadBank(1, Bank("HERE.SBK", {{"Here", 0, 0}}, 32, "Here"));
+    awe::AweLoadBank(1, Bank("HERE.SBK", {{"Here", 0, 0}}, 32, "Here"));
     {
         testsupport::TempWindowsDirectory other;
-        EXPECT_EQ(access::AweGetBankInfo(1), "");
+        EXPECT_EQ(awe::AweGetBankInfo(1), "");
         EXPECT_EQ(FreeK(), kTotalK);
     }
-    EXPECT_EQ(access::AweGetBankInfo(1), "Here");
+    EXPECT_EQ(awe::AweGetBankInfo(1), "Here");
 }
 
 TEST_F(ManagerTest, OverlongFileNameIsRefusedNotCut) {
-    access::AweLoadBank(1, "/" + std::string(254, 'x'));
-    EXPECT_NE(access::AweLastResult, 0u);
+    awe::AweLoadBank(1, "/" + std::string(254, 'x'));
+    EXPECT_NE(awe::AweLastResult, 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
 }
 
 TEST_F(ManagerTest, ResetEmptiesBanksAndKeepsTheInstalledMemory) {
     ASSERT_TRUE(card::SetSoundMemoryTotal(4096 * 512));
-    access::AweLoadBank(1, Bank("R.SBK", {{"R", 0, 0}}, 64));
-    access::AweSetEmulation(2);
+    awe::AweLoadBank(1, Bank("R.SBK", {{"R", 0, 0}}, 64));
+    awe::AweSetEmulation(2);
     card::ResetManagerState();
-    EXPECT_EQ(access::AweGetBankInfo(1), "");
-    EXPECT_EQ(access::AweGetEmulation(), 0);
+    EXPECT_EQ(awe::AweGetBankInfo(1), "");
+    EXPECT_EQ(awe::AweGetEmulation(), 0);
     std::int32_t total = 0;
     std::int32_t free = 0;
-    access::AweGetDramInfo(total, free);
+    awe::AweGetDramInfo(total, free);
     EXPECT_EQ(total, 4096);
     EXPECT_EQ(free, 4096);
 }
 
 TEST_F(ManagerTest, InstalledMemoryCannotShrinkBelowTheLoadedBanks) {
-    access::AweLoadBank(1, Bank("M.SBK", {{"M", 0, 0}}, 600));
+    awe::AweLoadBank(1, Bank("M.SBK", {{"M", 0, 0}}, 600));
     std::string reason;
     EXPECT_FALSE(card::SetSoundMemoryTotal(512 * 512, &reason));
     EXPECT_FALSE(reason.empty());
@@ -279,10 +279,10 @@ protected:
     void SetUp() override {
         module_ = platform::LoadLibrary((testsupport::BuiltSystemDir() / "AWEMAN.DLL").string());
         ASSERT_NE(module_, nullptr) << platform::LastLoadError();
-        entry_ = reinterpret_cast<access::AweManagerFn>(
-            platform::GetProcAddress(module_, access::kAweManagerExport));
+        entry_ = reinterpret_cast<awe::AweManagerFn>(
+            platform::GetProcAddress(module_, awe::kAweManagerExport));
         ASSERT_NE(entry_, nullptr);
-        ASSERT_EQ(entry_(0, access::AWE_OPEN, reinterpret_cast<std::uintptr_t>(&handle_), 0), 0u);
+        ASSERT_EQ(entry_(0, awe::AWE_OPEN, reinterpret_cast<std::uintptr_t>(&handle_), 0), 0u);
     }
     void TearDown() override {
         if (module_)
@@ -292,18 +292,18 @@ protected:
 
     testsupport::TempWindowsDirectory windir_;
     platform::HMODULE module_ = nullptr;
-    access::AweManagerFn entry_ = nullptr;
+    awe::AweManagerFn entry_ = nullptr;
     std::uint32_t handle_ = 0;
 };
 
 TEST_F(ManagerEntryTest, RefusesWrongHandlesMessagesAndAddresses) {
     char text[255];
     char unterminated[4] = {'A', 'B', 'C', 'D'};
-    access::AweParameterBlock block{sizeof text, A(text), 0, 0};
-    access::AweParameterBlock no_buffer{sizeof text, 0, 0, 0};
-    access::AweParameterBlock name_block{sizeof unterminated, A(unterminated), 0, 0};
-    access::AweInstrumentRequest request{0, 0, 0};
-    access::AweInstrumentRequest bad_program{0, 0, 128};
+    awe::AweParameterBlock block{sizeof text, A(text), 0, 0};
+    awe::AweParameterBlock no_buffer{sizeof text, 0, 0, 0};
+    awe::AweParameterBlock name_block{sizeof unterminated, A(unterminated), 0, 0};
+    awe::AweInstrumentRequest request{0, 0, 0};
+    awe::AweInstrumentRequest bad_program{0, 0, 128};
     std::uint32_t total = 0;
     std::uint32_t other_handle = 0;
     struct Case {
@@ -312,50 +312,50 @@ TEST_F(ManagerEntryTest, RefusesWrongHandlesMessagesAndAddresses) {
         std::uint16_t message;
         std::uintptr_t p1, p2;
     } cases[] = {
-        {"wrong handle", handle_ + 1, access::AWE_GET_EMULATION, A(&block), 0},
-        {"no handle", 0, access::AWE_SET_EMULATION, 0, 0},
-        {"open with a handle", handle_, access::AWE_OPEN, A(&other_handle), 0},
-        {"open without address", 0, access::AWE_OPEN, 0, 0},
+        {"wrong handle", handle_ + 1, awe::AWE_GET_EMULATION, A(&block), 0},
+        {"no handle", 0, awe::AWE_SET_EMULATION, 0, 0},
+        {"open with a handle", handle_, awe::AWE_OPEN, A(&other_handle), 0},
+        {"open without address", 0, awe::AWE_OPEN, 0, 0},
         {"unknown message", handle_, 999, 0, 0},
-        {"DRAM info without free address", handle_, access::AWE_GET_DRAM_INFO, A(&total), 0},
-        {"load without block", handle_, access::AWE_LOAD_BANK, 1, 0},
-        {"load without buffer", handle_, access::AWE_LOAD_BANK, 1, A(&no_buffer)},
-        {"load unterminated name", handle_, access::AWE_LOAD_BANK, 1, A(&name_block)},
-        {"load bank 128", handle_, access::AWE_LOAD_BANK, 128, A(&block)},
-        {"emulation without block", handle_, access::AWE_GET_EMULATION, 0, 0},
-        {"emulation 4", handle_, access::AWE_SET_EMULATION, 4, 0},
-        {"emulation widened", handle_, access::AWE_SET_EMULATION, 0x100000000ull, 0},
-        {"bank info without block", handle_, access::AWE_GET_BANK_INFO, 1, 0},
-        {"bank info bank 200", handle_, access::AWE_GET_BANK_INFO, 200, A(&block)},
-        {"clear bank 128", handle_, access::AWE_CLEAR_USER_BANK, 128, 0},
-        {"name without request", handle_, access::AWE_GET_INSTRUMENT_NAME, 0, A(&block)},
-        {"name without block", handle_, access::AWE_GET_INSTRUMENT_NAME, A(&request), 0},
-        {"name without buffer", handle_, access::AWE_GET_INSTRUMENT_NAME, A(&request),
+        {"DRAM info without free address", handle_, awe::AWE_GET_DRAM_INFO, A(&total), 0},
+        {"load without block", handle_, awe::AWE_LOAD_BANK, 1, 0},
+        {"load without buffer", handle_, awe::AWE_LOAD_BANK, 1, A(&no_buffer)},
+        {"load unterminated name", handle_, awe::AWE_LOAD_BANK, 1, A(&name_block)},
+        {"load bank 128", handle_, awe::AWE_LOAD_BANK, 128, A(&block)},
+        {"emulation without block", handle_, awe::AWE_GET_EMULATION, 0, 0},
+        {"emulation 4", handle_, awe::AWE_SET_EMULATION, 4, 0},
+        {"emulation widened", handle_, awe::AWE_SET_EMULATION, 0x100000000ull, 0},
+        {"bank info without block", handle_, awe::AWE_GET_BANK_INFO, 1, 0},
+        {"bank info bank 200", handle_, awe::AWE_GET_BANK_INFO, 200, A(&block)},
+        {"clear bank 128", handle_, awe::AWE_CLEAR_USER_BANK, 128, 0},
+        {"name without request", handle_, awe::AWE_GET_INSTRUMENT_NAME, 0, A(&block)},
+        {"name without block", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), 0},
+        {"name without buffer", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request),
          A(&no_buffer)},
-        {"name of program 128", handle_, access::AWE_GET_INSTRUMENT_NAME, A(&bad_program),
+        {"name of program 128", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&bad_program),
          A(&block)},
-        {"MIDI with byte 3", handle_, access::AWE_SEND_MIDI, 0x01643C90, 0},
-        {"MIDI system exclusive", handle_, access::AWE_SEND_MIDI, 0xF0, 0},
+        {"MIDI with byte 3", handle_, awe::AWE_SEND_MIDI, 0x01643C90, 0},
+        {"MIDI system exclusive", handle_, awe::AWE_SEND_MIDI, 0xF0, 0},
     };
     for (const auto& c : cases)
         EXPECT_NE(entry_(c.handle, c.message, c.p1, c.p2), 0u) << c.what;
     // The same calls done right succeed.
-    EXPECT_EQ(entry_(handle_, access::AWE_GET_INSTRUMENT_NAME, A(&request), A(&block)), 0u);
+    EXPECT_EQ(entry_(handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), A(&block)), 0u);
     EXPECT_STREQ(text, "Acoustic Grand Piano");
     EXPECT_EQ(block.returned_length, std::strlen(text) + 1);
 }
 
 TEST_F(ManagerEntryTest, HandleIsGoneOnceClosed) {
-    EXPECT_EQ(entry_(handle_, access::AWE_CLOSE, 0, 0), 0u);
-    EXPECT_NE(entry_(handle_, access::AWE_CLOSE, 0, 0), 0u);
-    EXPECT_NE(entry_(handle_, access::AWE_SET_EMULATION, 0, 0), 0u);
+    EXPECT_EQ(entry_(handle_, awe::AWE_CLOSE, 0, 0), 0u);
+    EXPECT_NE(entry_(handle_, awe::AWE_CLOSE, 0, 0), 0u);
+    EXPECT_NE(entry_(handle_, awe::AWE_SET_EMULATION, 0, 0), 0u);
 }
 
 TEST_F(ManagerEntryTest, TextIsCutToTheBuffer) {
     char small[6];
-    access::AweParameterBlock block{sizeof small, A(small), 0, 0};
-    access::AweInstrumentRequest request{0, 0, 0};
-    EXPECT_EQ(entry_(handle_, access::AWE_GET_INSTRUMENT_NAME, A(&request), A(&block)), 0u);
+    awe::AweParameterBlock block{sizeof small, A(small), 0, 0};
+    awe::AweInstrumentRequest request{0, 0, 0};
+    EXPECT_EQ(entry_(handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), A(&block)), 0u);
     EXPECT_STREQ(small, "Acous");
     EXPECT_EQ(block.returned_length, 6u);
 }

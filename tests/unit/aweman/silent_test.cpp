@@ -14,18 +14,18 @@ TEST(SilentBinding, FailuresShowNothingAndKeepTheResult) {
     testsupport::ScriptedUserServices user;
     platform::SetUserServices(&user);
     awemantest::InstallManager(windir, FAKE_AWEMAN);
-    ASSERT_TRUE(access::AweOpen());
+    ASSERT_TRUE(awe::AweOpen());
     {
         awemantest::FakeFailures fail("902,906,907,908,910");
-        access::AweLoadBank(1, "/banks/piano.sbk");
-        EXPECT_EQ(access::AweLastResult, 77u);
-        EXPECT_EQ(access::AweGetEmulation(), 0);
-        EXPECT_EQ(access::AweLastResult, 77u);
-        access::AweSetEmulation(1);
-        access::AweClearUserBank(1);
-        EXPECT_EQ(access::AweLastResult, 77u);
-        access::AweClose();
-        EXPECT_EQ(access::AweLastResult, 77u);
+        awe::AweLoadBank(1, "/banks/piano.sbk");
+        EXPECT_EQ(awe::AweLastResult, 77u);
+        EXPECT_EQ(awe::AweGetEmulation(), 0);
+        EXPECT_EQ(awe::AweLastResult, 77u);
+        awe::AweSetEmulation(1);
+        awe::AweClearUserBank(1);
+        EXPECT_EQ(awe::AweLastResult, 77u);
+        awe::AweClose();
+        EXPECT_EQ(awe::AweLastResult, 77u);
     }
     EXPECT_TRUE(user.Boxes().empty());
     platform::SetUserServices(nullptr);
@@ -33,18 +33,18 @@ TEST(SilentBinding, FailuresShowNothingAndKeepTheResult) {
 
 TEST(SilentBinding, OpensTheCardsLibraryAndWorks) {
     testsupport::TempWindowsDirectory windir;
-    ASSERT_TRUE(access::AweOpen());
-    access::AweSetEmulation(2);
-    EXPECT_EQ(access::AweLastResult, 0u);
-    EXPECT_EQ(access::AweGetEmulation(), 2);
-    access::AweClose();
-    EXPECT_EQ(access::AweLastResult, 0u);
+    ASSERT_TRUE(awe::AweOpen());
+    awe::AweSetEmulation(2);
+    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(awe::AweGetEmulation(), 2);
+    awe::AweClose();
+    EXPECT_EQ(awe::AweLastResult, 0u);
 }
 
 TEST(SilentBinding, WithoutTheLibraryOpenFails) {
     testsupport::TempWindowsDirectory windir;
     awemantest::InstallManager(windir, {});
-    EXPECT_FALSE(access::AweOpen());
+    EXPECT_FALSE(awe::AweOpen());
 }
 
 } // namespace

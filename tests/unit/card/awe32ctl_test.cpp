@@ -38,8 +38,8 @@ std::vector<long> JsonNumbers(const std::string& json, const std::string& key) {
 class Awe32ctlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        access::EmuBasePort = access::kDefaultEmuBasePort;
-        access::EqInitArray = access::kEqInitArrayAtLoad;
+        awe::EmuBasePort = awe::kDefaultEmuBasePort;
+        awe::EqInitArray = awe::kEqInitArrayAtLoad;
     }
     testsupport::TempWindowsDirectory windir;
 
@@ -51,16 +51,16 @@ protected:
 };
 
 TEST_F(Awe32ctlTest, StatusInAnotherProcessShowsWhatThisOneWrote) {
-    access::MixerSetMaster(17);
-    access::MixerSetVoice(3);
-    access::MixerSetMidi(30);
-    access::MixerSetTreble(11);
-    access::MixerSetBass(2);
-    access::MixerSetGain(4);
+    awe::MixerSetMaster(17);
+    awe::MixerSetVoice(3);
+    awe::MixerSetMidi(30);
+    awe::MixerSetTreble(11);
+    awe::MixerSetBass(2);
+    awe::MixerSetGain(4);
     // As MERIDOLA applies them: equalizer, then chorus and reverb over the engine's words.
-    access::ApplyEmuEqualizer(11, 0);
-    access::ApplyChorusPreset(6);
-    access::ApplyReverbPreset(4);
+    awe::ApplyEmuEqualizer(11, 0);
+    awe::ApplyChorusPreset(6);
+    awe::ApplyReverbPreset(4);
 
     const std::string json = Status();
     EXPECT_EQ(JsonNumber(json, "base_port"), 0x220);
@@ -76,24 +76,24 @@ TEST_F(Awe32ctlTest, StatusInAnotherProcessShowsWhatThisOneWrote) {
     EXPECT_EQ(JsonNumber(json, "0x47"), 2 << 4);
     EXPECT_EQ(JsonNumber(json, "0x3C"), 0x1F);
 
-    const auto& hall2 = access::kReverbPresets[4].words;
+    const auto& hall2 = awe::kReverbPresets[4].words;
     EXPECT_EQ(JsonNumbers(json, "reverb"), std::vector<long>(hall2.begin(), hall2.end()));
     EXPECT_EQ(JsonNumbers(json, "chorus"),
               (std::vector<long>{0xE600, 0x0B06, 0xBC00, 0x0006E000, 0x83, 0x8000, 0}));
     // The engine's words with the chorus and reverb registers among them written over.
-    std::vector<long> engine(access::EqInitArray.begin(), access::EqInitArray.end());
+    std::vector<long> engine(awe::EqInitArray.begin(), awe::EqInitArray.end());
     auto overlay = [&](std::uint16_t pointer, std::uint16_t port, long value) {
         for (int i = 0; i < 128; ++i) {
-            const auto reg = access::InitArrayAddress(i);
+            const auto reg = awe::InitArrayAddress(i);
             if (reg.pointer == pointer && reg.data_port == port)
                 engine[i] = value;
         }
     };
     for (int i = 0; i < 3; ++i)
-        overlay(access::kChorusRegisters[i].pointer, access::kChorusRegisters[i].data_port,
-                access::kChorusPresets[6].words[i]);
+        overlay(awe::kChorusRegisters[i].pointer, awe::kChorusRegisters[i].data_port,
+                awe::kChorusPresets[6].words[i]);
     for (int i = 0; i < 28; ++i)
-        overlay(access::kReverbRegisters[i].pointer, access::kReverbRegisters[i].data_port,
+        overlay(awe::kReverbRegisters[i].pointer, awe::kReverbRegisters[i].data_port,
                 hall2[i]);
     EXPECT_EQ(JsonNumbers(json, "engine"), engine);
 }
@@ -108,12 +108,12 @@ TEST_F(Awe32ctlTest, StatusOfACardJustPoweredOn) {
 }
 
 TEST_F(Awe32ctlTest, ResetPowersTheCardOffAndOn) {
-    access::MixerSetMaster(1);
-    access::EmuWriteWord(0x43, 0xA20, 0x1234);
+    awe::MixerSetMaster(1);
+    awe::EmuWriteWord(0x43, 0xA20, 0x1234);
     std::string out, err;
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"reset"}, &out, &err), 0) << err;
-    EXPECT_EQ(access::MixerGetMaster(), 24);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0);
+    EXPECT_EQ(awe::MixerGetMaster(), 24);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0);
 }
 
 TEST_F(Awe32ctlTest, ACardThatCannotBeReachedIsReportedNotPrinted) {

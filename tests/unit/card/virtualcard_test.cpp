@@ -15,7 +15,7 @@ namespace {
 
 class VirtualCardTest : public ::testing::Test {
 protected:
-    void SetUp() override { access::EmuBasePort = access::kDefaultEmuBasePort; }
+    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     testsupport::TempWindowsDirectory windir;
 
     static std::uint8_t MixerRegister(std::uint8_t reg) {
@@ -34,48 +34,48 @@ TEST_F(VirtualCardTest, PortsItDoesNotDecodeReadFFAndSwallowWrites) {
         EXPECT_EQ(platform::PortIn16(port), 0xFFFF) << std::hex << port;
     }
     // A chip addressed at the wrong base hears nothing and answers nothing.
-    access::EmuBasePort = 0x640;
-    access::EmuWriteWord(0x43, 0xA20, 0x1234);
-    access::MixerSetMaster(3);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0xFFFF);
-    EXPECT_EQ(access::MixerGetMaster(), 0xFF >> 3);
-    access::ResetEffectsEngine(); // its wait ends although no counter answers
-    access::EmuBasePort = 0x620;
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0x0000);
-    EXPECT_EQ(access::MixerGetMaster(), 24);
+    awe::EmuBasePort = 0x640;
+    awe::EmuWriteWord(0x43, 0xA20, 0x1234);
+    awe::MixerSetMaster(3);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0xFFFF);
+    EXPECT_EQ(awe::MixerGetMaster(), 0xFF >> 3);
+    awe::ResetEffectsEngine(); // its wait ends although no counter answers
+    awe::EmuBasePort = 0x620;
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0x0000);
+    EXPECT_EQ(awe::MixerGetMaster(), 24);
 }
 
 TEST_F(VirtualCardTest, PowersOnWithTheMixerResetValues) {
-    EXPECT_EQ(access::MixerGetMaster(), 24);
-    EXPECT_EQ(access::MixerGetVoice(), 24);
-    EXPECT_EQ(access::MixerGetMidi(), 24);
-    EXPECT_EQ(access::MixerGetTreble(), 8);
-    EXPECT_EQ(access::MixerGetBass(), 8);
-    EXPECT_EQ(access::MixerGetGain(), 1);
+    EXPECT_EQ(awe::MixerGetMaster(), 24);
+    EXPECT_EQ(awe::MixerGetVoice(), 24);
+    EXPECT_EQ(awe::MixerGetMidi(), 24);
+    EXPECT_EQ(awe::MixerGetTreble(), 8);
+    EXPECT_EQ(awe::MixerGetBass(), 8);
+    EXPECT_EQ(awe::MixerGetGain(), 1);
     EXPECT_EQ(MixerRegister(0x3C), 0x1F);
     EXPECT_EQ(MixerRegister(0x31), 0xC0);
     EXPECT_EQ(MixerRegister(0x47), 0x80);
 }
 
 TEST_F(VirtualCardTest, WritesThroughTheAccessLayerReadBack) {
-    access::MixerSetMaster(17);
-    access::MixerSetTreble(3);
-    access::MixerSetGain(4);
-    EXPECT_EQ(access::MixerGetMaster(), 17);
+    awe::MixerSetMaster(17);
+    awe::MixerSetTreble(3);
+    awe::MixerSetGain(4);
+    EXPECT_EQ(awe::MixerGetMaster(), 17);
     EXPECT_EQ(MixerRegister(0x31), 17 << 3);
-    EXPECT_EQ(access::MixerGetTreble(), 3);
-    EXPECT_EQ(access::MixerGetGain(), 4);
+    EXPECT_EQ(awe::MixerGetTreble(), 3);
+    EXPECT_EQ(awe::MixerGetGain(), 4);
 
     // One register per pointer value and data port.
-    access::EmuWriteWord(0x43, 0xA20, 0x1234);
-    access::EmuWriteWord(0x43, 0xA22, 0x5678);
-    access::EmuWriteWord(0x143, 0xA20, 0x9ABC);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0x1234);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA22), 0x5678);
-    EXPECT_EQ(access::EmuReadWord(0x143, 0xA20), 0x9ABC);
-    access::EmuWriteDword(0x29, 0xA20, 0x0006E000);
-    EXPECT_EQ(access::EmuReadDword(0x29, 0xA20), 0x0006E000u);
-    EXPECT_EQ(access::EmuReadWord(0x29, 0xA22), 0x0006);
+    awe::EmuWriteWord(0x43, 0xA20, 0x1234);
+    awe::EmuWriteWord(0x43, 0xA22, 0x5678);
+    awe::EmuWriteWord(0x143, 0xA20, 0x9ABC);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0x1234);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA22), 0x5678);
+    EXPECT_EQ(awe::EmuReadWord(0x143, 0xA20), 0x9ABC);
+    awe::EmuWriteDword(0x29, 0xA20, 0x0006E000);
+    EXPECT_EQ(awe::EmuReadDword(0x29, 0xA20), 0x0006E000u);
+    EXPECT_EQ(awe::EmuReadWord(0x29, 0xA22), 0x0006);
 
     // Data ports 0 and 3 are registers of their own too.
     for (std::uint16_t port : {0x620, 0xE20}) {
@@ -86,30 +86,30 @@ TEST_F(VirtualCardTest, WritesThroughTheAccessLayerReadBack) {
         platform::PortOut16(0xE22, 0x43);
         EXPECT_EQ(platform::PortIn16(port), port);
     }
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0x1234);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0x1234);
 }
 
 TEST_F(VirtualCardTest, MixerTakesAWordAccessAsIndexThenData) {
     platform::PortOut16(0x224, 0x30 | (0x50 << 8));
-    EXPECT_EQ(access::MixerGetMaster(), 0x50 >> 3);
+    EXPECT_EQ(awe::MixerGetMaster(), 0x50 >> 3);
     EXPECT_EQ(platform::PortIn16(0x224), 0x30 | (0x50 << 8));
 }
 
 TEST_F(VirtualCardTest, MixerRegisterZeroResetsTheMixer) {
-    access::MixerSetMaster(3);
-    access::MixerSetBass(15);
+    awe::MixerSetMaster(3);
+    awe::MixerSetBass(15);
     platform::PortOut8(0x224, 0x00);
     platform::PortOut8(0x225, 0x00);
-    EXPECT_EQ(access::MixerGetMaster(), 24);
-    EXPECT_EQ(access::MixerGetBass(), 8);
+    EXPECT_EQ(awe::MixerGetMaster(), 24);
+    EXPECT_EQ(awe::MixerGetBass(), 8);
 }
 
 TEST_F(VirtualCardTest, SampleCounterAdvancesAt44100PerSecond) {
     using Clock = std::chrono::steady_clock;
     const auto before = Clock::now();
-    const std::uint16_t first = access::EmuReadWord(0x3B, 0xA22);
+    const std::uint16_t first = awe::EmuReadWord(0x3B, 0xA22);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const std::uint16_t second = access::EmuReadWord(0x3B, 0xA22);
+    const std::uint16_t second = awe::EmuReadWord(0x3B, 0xA22);
     const auto after = Clock::now();
     const double outer_s = std::chrono::duration<double>(after - before).count();
     ASSERT_LT(outer_s, 1.4) << "too slow to tell a wrap"; // 65536 samples take 1.49 s
@@ -118,29 +118,29 @@ TEST_F(VirtualCardTest, SampleCounterAdvancesAt44100PerSecond) {
     EXPECT_GE(advanced, 0.030 * 44100 - 1);
     EXPECT_LE(advanced, outer_s * 44100 + 1);
     // Writing it does not stop or set it.
-    access::EmuWriteWord(0x3B, 0xA22, 0);
-    access::EmuWaitSamples(441);
+    awe::EmuWriteWord(0x3B, 0xA22, 0);
+    awe::EmuWaitSamples(441);
 }
 
 TEST_F(VirtualCardTest, PowerCycleBringsBackThePowerOnState) {
-    access::MixerSetMidi(2);
-    access::EmuWriteWord(0x5D, 0xA22, 0x44C3);
+    awe::MixerSetMidi(2);
+    awe::EmuWriteWord(0x5D, 0xA22, 0x44C3);
     card::PowerCycle();
-    EXPECT_EQ(access::MixerGetMidi(), 24);
-    EXPECT_EQ(access::EmuReadWord(0x5D, 0xA22), 0);
+    EXPECT_EQ(awe::MixerGetMidi(), 24);
+    EXPECT_EQ(awe::EmuReadWord(0x5D, 0xA22), 0);
 }
 
 TEST_F(VirtualCardTest, StateLivesInTheWindowsDirectoryAndFollowsWindir) {
-    access::MixerSetMaster(5);
+    awe::MixerSetMaster(5);
     EXPECT_EQ(card::StatePath(), windir.file(card::kStateFileName));
     EXPECT_TRUE(std::filesystem::exists(windir.file(card::kStateFileName)));
     {
         testsupport::TempWindowsDirectory other;
-        EXPECT_EQ(access::MixerGetMaster(), 24);
-        access::MixerSetMaster(9);
+        EXPECT_EQ(awe::MixerGetMaster(), 24);
+        awe::MixerSetMaster(9);
         EXPECT_EQ(card::StatePath(), other.file(card::kStateFileName));
     }
-    EXPECT_EQ(access::MixerGetMaster(), 5);
+    EXPECT_EQ(awe::MixerGetMaster(), 5);
 }
 
 TEST_F(VirtualCardTest, InterruptsDisabledTwiceAreEnabledOnce) {
@@ -149,8 +149,8 @@ TEST_F(VirtualCardTest, InterruptsDisabledTwiceAreEnabledOnce) {
     bus.DisableInterrupts();
     bus.EnableInterrupts();
     // Another process would block now if the lock were still held; this one would deadlock.
-    access::EmuWriteWord(0x43, 0xA20, 7);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 7);
+    awe::EmuWriteWord(0x43, 0xA20, 7);
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 7);
 }
 
 // A state file that cannot be trusted is replaced by a card just powered on.
@@ -158,7 +158,7 @@ TEST(VirtualCardStateFile, DamagedForeignOrOtherVersionFilesAreRenewed) {
     std::string valid;
     {
         testsupport::TempWindowsDirectory source;
-        access::MixerGetMaster();
+        awe::MixerGetMaster();
         valid = testsupport::ReadFile(source.file(card::kStateFileName));
     }
     ASSERT_GT(valid.size(), sizeof(card::MappedHeader));
@@ -195,8 +195,8 @@ TEST(VirtualCardStateFile, DamagedForeignOrOtherVersionFilesAreRenewed) {
         SCOPED_TRACE(c.name);
         testsupport::TempWindowsDirectory windir;
         testsupport::WriteFile(windir.file(card::kStateFileName), c.bytes);
-        EXPECT_EQ(access::MixerGetMaster(), c.trusted ? 0xAB >> 3 : 24);
-        EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), c.trusted ? 0xABAB : 0);
+        EXPECT_EQ(awe::MixerGetMaster(), c.trusted ? 0xAB >> 3 : 24);
+        EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), c.trusted ? 0xABAB : 0);
         EXPECT_EQ(std::filesystem::file_size(windir.file(card::kStateFileName)), valid.size());
     }
 }
@@ -206,8 +206,8 @@ TEST(VirtualCardStateFile, AnUnreachableDirectoryLeavesAnEmptyBus) {
     // A directory where the state file cannot be created: a folder in its place.
     std::filesystem::create_directory(windir.file(card::kStateFileName));
     EXPECT_EQ(platform::PortIn8(0x225), 0xFF);
-    EXPECT_EQ(access::EmuReadWord(0x43, 0xA20), 0xFFFF);
-    access::EmuWriteWord(0x43, 0xA20, 1); // swallowed, no crash
+    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0xFFFF);
+    awe::EmuWriteWord(0x43, 0xA20, 1); // swallowed, no crash
     EXPECT_FALSE(card::StateError().empty());
 }
 

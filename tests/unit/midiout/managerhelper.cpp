@@ -5,8 +5,8 @@
 #include "access/awemanager.h"
 
 bool OpenManager() {
-    return access::AweOpen();
+    return awe::AweOpen();
 }
 void CloseManager() {
-    access::AweClose();
+    awe::AweClose();
 }
