@@ -181,11 +181,19 @@ TEST_F(DriversTest, SynthDriverFeedsTheCardsSynthesizer) {
     header.dwBufferLength = bytes.size();
     ASSERT_EQ(midiOutPrepareHeader(handle, &header, sizeof header), MMSYSERR_NOERROR);
     ASSERT_EQ(midiOutLongMsg(handle, &header, sizeof header), MMSYSERR_NOERROR);
-    const card::SynthStatus status = card::ReadSynthStatus();
+    card::SynthStatus status = card::ReadSynthStatus();
     EXPECT_EQ(status.received, 1u);
     EXPECT_EQ(status.long_received, 1u);
     ASSERT_FALSE(status.last.empty());
     EXPECT_EQ(status.last.back(), "90 3C 64");
+
+    // A reset silences every channel.
+    EXPECT_EQ(midiOutReset(handle), MMSYSERR_NOERROR);
+    status = card::ReadSynthStatus();
+    EXPECT_EQ(status.received, 17u);
+    ASSERT_EQ(status.last.size(), 17u);
+    EXPECT_EQ(status.last[1], "B0 7B 00");
+    EXPECT_EQ(status.last[16], "BF 7B 00");
 }
 
 // The rules both drivers keep at their MODMESSAGE export, whoever calls it.
