@@ -21,7 +21,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kSystemFiles{"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv",
                                                        "midimon.drv"};
 
-// The card's synth first: the MIDI Mapper picks device 0 by default.
+// The card's own synth is device 0, then QUINTARO, then the MIDI Monitor.
 constexpr std::string_view kSystemIni = "[sndblst.drv]\n"
                                         "Port=220\n"
                                         "\n"
