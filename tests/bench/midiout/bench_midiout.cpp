@@ -1,7 +1,7 @@
 // What one MidiSend costs on each route, on a freshly provisioned Windows directory.
+#include "access/awemanager.h"
 #include "app/midiout.h"
 #include "platform/midiout.h"
-#include "tests/bench/midiout/manager.h"
 #include "tests/support/testwindir.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
 BENCHMARK(BM_MidiSendToTheSynthDriver);
 
 void BM_MidiSendThroughTheManager(benchmark::State& state) {
-    if (!OpenManager()) {
+    if (!awe::AweOpen()) {
         state.SkipWithError("AWEMAN.DLL cannot be opened");
         return;
     }
@@ -39,7 +39,7 @@ void BM_MidiSendThroughTheManager(benchmark::State& state) {
         midi.MidiSend(app::kMidiNoteOn, 0, note, 100);
         note = (note + 1) & 0x7F;
     }
-    CloseManager();
+    awe::AweClose();
 }
 BENCHMARK(BM_MidiSendThroughTheManager);
 

@@ -1,12 +1,12 @@
 // MIDI output routing, observed where the messages arrive: the recording test driver, the MIDI
 // Monitor's log, and a recorder in place of the manager library.
+#include "access/awemanager.h"
 #include "app/midiout.h"
 #include "card/synth.h"
 #include "platform/midiout.h"
 #include "platform/mmsystem.h"
 #include "platform/userservices.h"
 #include "tests/support/testwindir.h"
-#include "tests/unit/midiout/managerhelper.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"
 
 #include <gtest/gtest.h>
@@ -256,14 +256,14 @@ TEST_F(MidiOutputTest, DestroyingTheSenderClosesItsDevice) {
 
 TEST(ManagerRoute, DefaultSenderReachesTheCardsSynthesizerThroughTheManager) {
     TempWindowsDirectory windir;
-    ASSERT_TRUE(OpenManager());
+    ASSERT_TRUE(awe::AweOpen());
     card::ResetSynth();
     {
         MidiOutput midi; // the manager library's message 401
         midi.UseManager = true;
         midi.MidiNoteOn(0, 60, 100);
     }
-    CloseManager();
+    awe::AweClose();
     const card::SynthStatus status = card::ReadSynthStatus();
     EXPECT_EQ(status.received, 1u);
     ASSERT_FALSE(status.last.empty());
