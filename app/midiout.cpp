@@ -32,8 +32,7 @@ bool IsCardMidiDeviceName(const std::string& name) {
     return name.find("32") != std::string::npos && name.find("Sound Blaster") != std::string::npos;
 }
 
-MidiOutput::MidiOutput()
-    : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
+MidiOutput::MidiOutput() : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
 
 MidiOutput::MidiOutput(ManagerSender manager) : manager_(std::move(manager)) {}
 
@@ -62,8 +61,8 @@ bool MidiOutput::MidiDeviceOpen(std::uint16_t device) {
     DeviceOpen = true;
     handle_ = handle;
     device_ = device;
-    // Program 0 on channel index 1 (MIDI channel 2).
-    MidiProgramChange(1, 0);
+    // Program 0 on channel index 1 (MIDI channel 2), to the device itself whatever the route.
+    platform::midiOutShortMsg(handle_, PackShortMessage(kMidiProgramChange, 1, 0, 0));
     return true;
 }
 

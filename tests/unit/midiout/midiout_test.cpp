@@ -189,6 +189,13 @@ TEST_F(MidiOutputTest, AfterAFailedOpenNothingIsSentAnywhereUntilTheNextSelectio
     EXPECT_EQ(DeviceMessages(), (std::vector<std::uint32_t>{0x00C1, 0x00643C90}));
 }
 
+TEST_F(MidiOutputTest, ProgramChangeOfAnOpenGoesToTheDeviceEvenWithTheManagerRouteOn) {
+    midi->UseManager = true;
+    ASSERT_TRUE(midi->MidiDeviceOpen(0));
+    EXPECT_EQ(DeviceMessages(), std::vector<std::uint32_t>{0x00C1});
+    EXPECT_TRUE(to_manager.empty());
+}
+
 TEST_F(MidiOutputTest, OpeningWhileOpenIsRefusedAndAClosedDeviceClosesNothing) {
     ASSERT_TRUE(midi->MidiDeviceOpen(0));
     EXPECT_FALSE(midi->MidiDeviceOpen(1));
