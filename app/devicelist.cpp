@@ -9,9 +9,10 @@ namespace app {
 
 DeviceList::DeviceList(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_(ctx) {
     Label3D1 = new controls::TLabel3D(QStringLiteral("MIDI output:"), parent);
-    Label3D1->setGeometry(8, 9, 70, 17);
+    Label3D1->move(8, 9);
+    Label3D1->resize(Label3D1->sizeHint());
     LMidiDevs = new QComboBox(parent);
-    LMidiDevs->setGeometry(82, 5, 220, 24);
+    LMidiDevs->setGeometry(Label3D1->geometry().right() + 6, 5, 220, 24);
     LMidiDevs->setEditable(false);
     LMidiDevs->setFocusPolicy(Qt::ClickFocus);
     // Only a pick by the user runs the handler; setting the index from code runs nothing.

@@ -26,7 +26,8 @@ QWidget* MakeLine(QWidget* page, int x, int y, int width, int height) {
 
 controls::TLabelEffect* MakeManualLabel(QWidget* page, const QString& caption, int y) {
     auto* label = new controls::TLabelEffect(caption, page);
-    label->setGeometry(42, y, 180, 32);
+    label->move(42, y);
+    label->resize(label->sizeHint());
     label->setCursor(Qt::PointingHandCursor);
     return label;
 }
@@ -57,15 +58,15 @@ ManualRows::ManualRows(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx
     LOctave = new QLabel(QStringLiteral("Octave:"), page);
     LOctave->setGeometry(52, 140, 46, 16);
     SpinOctave = new controls::TSpinEd(page);
-    SpinOctave->setGeometry(100, 136, 44, 24);
+    SpinOctave->setGeometry(100, 136, 50, 24);
     SpinOctave->SetMinValue(0);
     SpinOctave->SetMaxValue(10);
     SpinOctave->SetValue(5);
 
     LNoteVel = new QLabel(QStringLiteral("Velocity:"), page);
-    LNoteVel->setGeometry(160, 140, 52, 16);
+    LNoteVel->setGeometry(164, 140, 52, 16);
     SNVel = new controls::TNewSlider(page);
-    SNVel->setGeometry(214, 139, 127, 18);
+    SNVel->setGeometry(218, 139, 127, 18);
     SNVel->SetTrackWidth(4);
     SNVel->SetThumbColor(page->palette().color(QPalette::Button));
     SNVel->SetThumbisRounded(false);
@@ -74,7 +75,7 @@ ManualRows::ManualRows(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx
     SNVel->SetValue(100);
     SNVel->setFocusPolicy(Qt::NoFocus);
     LNVelValue = new QLabel(QStringLiteral("100"), page);
-    LNVelValue->setGeometry(346, 140, 30, 16);
+    LNVelValue->setGeometry(350, 140, 30, 16);
 
     // Handlers are connected once the controls hold their form values, so building the
     // page sends nothing and changes no record.

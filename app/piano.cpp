@@ -1,7 +1,8 @@
 #include "app/piano.h"
 
+#include "access/awemanager.h"
+#include "access/emu8000.h"
 #include "app/capturebox.h"
-#include "app/cardaccess.h"
 #include "app/devicelist.h"
 #include "app/keyboardpiano.h"
 #include "app/manualrows.h"
@@ -38,7 +39,8 @@ TfrmPiano::TfrmPiano(Options options)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      midi_(options.manager_sender ? std::move(options.manager_sender) : card::AweMidiSender()),
+      midi_(options.manager_sender ? std::move(options.manager_sender)
+                                   : MidiOutput::ManagerSender(&awe::AweSendMidi)),
       ctx_(midi_) {
     ctx_.ProgramDir = std::move(options.program_dir);
     setWindowTitle(QStringLiteral("Meridola (2nd try)"));
@@ -75,7 +77,7 @@ TfrmPiano::~TfrmPiano() {
 
 void TfrmPiano::FormCreate() {
     // 1. Without the manager library nothing else can work: end without touching any file.
-    if (!card::AweOpen()) {
+    if (!awe::AweOpen()) {
         platform::ShowMessage(platform::MsgType::Error, kFatalNoManager);
         ctx_.StartFailed = true;
         return;
@@ -87,7 +89,7 @@ void TfrmPiano::FormCreate() {
     ctx_.SbwinIni.emplace(files::kSbwinIni);
     // 5. The EMU8000 sits 0x400 above the Sound Blaster base port.
     if (auto port = EmuBasePortFromSystemIni())
-        card::SetEmuBasePort(*port);
+        awe::EmuBasePort = *port;
     else
         platform::ShowMessage(platform::MsgType::Error, kNoEmuBasePort);
     // 6.
@@ -115,7 +117,7 @@ void TfrmPiano::FormCreate() {
     ctx_.ReverbVariation = settings.ReverbVariation;
     ctx_.ChorusVariation = settings.ChorusVariation;
     // 12.2
-    card::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     // 12.3 The emulation list shows AweGetEmulation (instruments and emulation).
     // 12.4 User bank 1's description (user banks).
     // 12.5 and 12.6 The custom variations of REVERB.DAT and CHORUS.DAT and the selections
@@ -176,7 +178,7 @@ void TfrmPiano::FormDestroy() {
         return;
     // 2. and 3.
     ctx_.Midi.MidiDeviceClose();
-    card::AweClose();
+    awe::AweClose();
     // 4. to 6.
     Settings settings;
     settings.ReverbVariation = ctx_.ReverbVariation;

@@ -482,6 +482,9 @@ void TSpinEd::focusOutEvent(QFocusEvent* event) {
     // Another window becoming active, or a popup, is no move to another control.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
+    // Nor is the field being hidden or its window going away.
+    if (!isVisible())
+        return;
     std::int32_t v = 0;
     const QString t = text();
     if (t.isEmpty()) {

@@ -219,6 +219,33 @@ TEST_F(ControlsTest, LeavingTheFieldReadsItsText) {
     EXPECT_EQ(changes.calls, 4); // 5 -> 1 -> 40 -> 1 -> 127
 }
 
+TEST_F(ControlsTest, KeyboardFocusSelectsTheTextAndLockedFieldsTakeNoPaste) {
+    ShowWindow();
+    TSpinEd* first = MakeDecimal(window(), 0, 127, 0);
+    TSpinEd* bank = MakeDecimal(window(), 1, 127, 64);
+    first->show();
+    bank->show();
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(bank->hasFocus());
+    EXPECT_EQ(bank->selectedText(), "64");
+    // A click places the caret instead.
+    first->setFocus();
+    QTest::mouseClick(bank, Qt::LeftButton, {}, QPoint(4, bank->height() / 2));
+    ASSERT_TRUE(bank->hasFocus());
+    EXPECT_EQ(bank->selectedText(), "");
+
+    bank->SetEditorEnabled(false);
+    QGuiApplication::clipboard()->setText("99");
+    QTest::keyClick(bank, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(bank, Qt::Key_Delete);
+    EXPECT_EQ(bank->text(), "64");
+    bank->SetEditorEnabled(true);
+    bank->SetReadOnly(true);
+    QTest::keyClick(bank, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bank->text(), "64");
+}
+
 TEST_F(ControlsTest, ControlArrowKeysStep) {
     ShowWindow();
     TSpinEd* e = MakeDecimal(window(), 0, 10, 5);

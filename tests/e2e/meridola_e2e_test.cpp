@@ -1,0 +1,241 @@
+// MERIDOLA as a user runs it: the built program under Xvfb, driven with xdotool, its MIDI sent
+// to the MIDI Monitor, with a fresh Windows directory and a fresh program folder.
+#include "platform/inifile.h"
+#include "tests/support/testwindir.h"
+
+#include "xclient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<char*> argv;
+        for (const auto& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when it is still running after `timeout`.
+int WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// A display of our own, on a number nobody uses.
+class Xvfb {
+public:
+    Xvfb() {
+        for (int n = 140; n < 240; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            display_ = ":" + std::to_string(n);
+            pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+            for (int i = 0; i < 100; ++i) {
+                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                    return;
+                std::this_thread::sleep_for(50ms);
+            }
+            kill(pid_, SIGTERM);
+            WaitFor(pid_, 2s);
+        }
+        pid_ = -1;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            WaitFor(pid_, 5s);
+        }
+    }
+    bool ok() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+};
+
+class MeridolaUnderX : public ::testing::Test {
+protected:
+    testsupport::TempWindowsDirectory windir;
+    fs::path program_dir = testsupport::MakeTempFolder("meridola-e2e");
+    Xvfb x;
+    pid_t meridola = -1;
+
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        // ProgramDir is the executable's folder: the program and its INI move together.
+        fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
+        fs::copy_file(testsupport::BinDir() / "MERIDOLA.INI", program_dir / "MERIDOLA.INI");
+    }
+    void TearDown() override {
+        if (meridola > 0 && WaitFor(meridola, 0ms) < 0) {
+            kill(meridola, SIGKILL);
+            WaitFor(meridola, 5s);
+        }
+        fs::remove_all(program_dir);
+    }
+
+    std::map<std::string, std::string> Env() const {
+        return {{"DISPLAY", x.display()}, {"QT_QPA_PLATFORM", "xcb"}};
+    }
+    pid_t StartMeridola() { return Spawn({(program_dir / "meridola").string()}, Env()); }
+
+    std::string Xdotool(std::initializer_list<std::string> args) {
+        setenv("DISPLAY", x.display().c_str(), 1);
+        std::string out;
+        testsupport::RunProgram("/usr/bin/xdotool", args, &out);
+        return Trim(out);
+    }
+    std::string WaitForWindow() {
+        for (int i = 0; i < 200; ++i) {
+            std::string id =
+                Xdotool({"search", "--onlyvisible", "--name", "^Meridola \\(2nd try\\)$"});
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    void CloseWindow(const std::string& id) {
+        ASSERT_TRUE(e2e::CloseWindow(x.display(), std::stoul(id)));
+    }
+
+    // The monitor's device number, as the multimedia system lists it.
+    int MonitorDevice() {
+        std::string out;
+        testsupport::RunProgram(testsupport::BinDir() / "midiplay", {"--list"}, &out);
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("MIDI Monitor") != std::string::npos)
+                return std::stoi(line);
+        return -1;
+    }
+
+    // Every file of both folders with its size and time, to tell whether anything was touched.
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot() {
+        std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
+        for (const fs::path& root : {windir.path(), program_dir})
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                if (entry.is_regular_file())
+                    files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+        return files;
+    }
+};
+
+std::vector<std::string> LogMessages(const std::string& log) {
+    std::vector<std::string> messages;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        messages.push_back(line.substr(line.find(' ') + 1)); // without the time stamp
+    return messages;
+}
+
+TEST_F(MeridolaUnderX, PlaysBothManualsIntoTheMidiMonitorAndKeepsItsSettings) {
+    const int device = MonitorDevice();
+    ASSERT_GE(device, 0);
+    meridola = StartMeridola();
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
+    Xdotool({"windowfocus", "--sync", window});
+
+    // "MIDI output:": open the list and step down to the monitor's entry (entry 0 is the
+    // manager, entry k system device k - 1).
+    Xdotool({"mousemove", "--window", window, "190", "17", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < device + 1; ++i)
+        Xdotool({"key", "Down"});
+    Xdotool({"key", "Return"});
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"windowfocus", "--sync", window});
+    Xdotool({"key", "--delay", "60", "q", "1", "z"});
+    std::this_thread::sleep_for(300ms);
+
+    CloseWindow(window);
+    ASSERT_EQ(WaitFor(meridola, 15s), 0);
+
+    std::vector<std::string> expected{"C1 00",    "90 3C 64", "80 3C 64", "90 3B 64",
+                                      "80 3B 64", "91 24 64", "81 24 64"};
+    // Closing the device ends every note on every channel.
+    for (int channel = 0; channel < 16; ++channel) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        expected.push_back(std::string("B") + kHex[channel] + " 7B 00");
+    }
+    EXPECT_EQ(LogMessages(testsupport::ReadFile(windir.file("MIDIMON.LOG"))), expected);
+
+    const platform::TIniFile meridola_ini((program_dir / "MERIDOLA.INI").string());
+    EXPECT_EQ(meridola_ini.ReadString("General", "UpperChan", ""), "1");
+    EXPECT_EQ(meridola_ini.ReadString("General", "LowerChan", ""), "2");
+    EXPECT_EQ(meridola_ini.ReadString("General", "LastPage", ""), "1");
+    EXPECT_EQ(meridola_ini.ReadSection("Reverb parameters").size(), 28u);
+    const platform::TIniFile sbwin("SBWIN.INI");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Type Variations", ""), "0 0");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Bass", ""), "6");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Treble", ""), "6");
+}
+
+TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
+    meridola = StartMeridola();
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
+    // Another program's window comes over it.
+    e2e::CoveringWindow cover(x.display());
+    ASSERT_TRUE(cover.ok());
+    ASSERT_FALSE(cover.IsBelow(std::stoul(window)));
+
+    const auto before = Snapshot();
+    const pid_t second = StartMeridola();
+    EXPECT_EQ(WaitFor(second, 10s), 0);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "^Meridola \\(2nd try\\)$"}), window);
+    bool forward = false;
+    for (int i = 0; i < 50 && !forward; ++i) {
+        std::this_thread::sleep_for(50ms);
+        forward = cover.IsBelow(std::stoul(window));
+    }
+    EXPECT_TRUE(forward) << "the first copy's window did not come forward";
+
+    CloseWindow(window);
+    EXPECT_EQ(WaitFor(meridola, 15s), 0);
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+#include "app/piano.h"
+
+#include "access/emu8000.h"
+#include "app/capturebox.h"
+#include "app/devicelist.h"
+#include "app/manualrows.h"
+#include "app/messagedlgnocapture.h"
+#include "app/program.h"
+#include "controls/label3d.h"
+#include "controls/lbleffct.h"
+#include "controls/newslide.h"
+#include "controls/newspin.h"
+#include "platform/inifile.h"
+#include "platform/midiout.h"
+#include "tests/support/scripteduserservices.h"
+#include "tests/support/testwindir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Messages = std::vector<std::uint32_t>;
+
+namespace {
+
+const fs::path kShippedIni = fs::path(MERIDOLA_SOURCE_DIR) / "app" / "MERIDOLA.INI";
+
+class PianoWindow : public ::testing::Test {
+protected:
+    testsupport::TempWindowsDirectory windir;
+    fs::path program_dir = testsupport::MakeTempFolder("meridola-program");
+    testsupport::ScriptedUserServices user;
+    Messages sent; // what went out on the manager route
+    std::unique_ptr<app::TfrmPiano> window;
+    QLineEdit* edit = nullptr; // a control that takes the focus and shows what it was typed
+
+    void SetUp() override {
+        platform::SetUserServices(&user);
+        platform::UnloadMidiDrivers(); // the drivers of this test's Windows directory
+        fs::copy_file(kShippedIni, program_dir / "MERIDOLA.INI");
+        awe::EmuBasePort = 0x620;
+    }
+    void TearDown() override {
+        window.reset();
+        platform::UnloadMidiDrivers();
+        platform::SetUserServices(nullptr);
+        fs::remove_all(program_dir);
+    }
+
+    void Start() {
+        app::TfrmPiano::Options options;
+        options.program_dir = program_dir.string() + "/";
+        options.manager_sender = [this](std::uint32_t m) { sent.push_back(m); };
+        window = std::make_unique<app::TfrmPiano>(std::move(options));
+        if (window->StartFailed())
+            return;
+        edit = new QLineEdit(window.get());
+        edit->setGeometry(320, 30, 100, 20);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        edit->setFocus();
+    }
+    void Stop() { window.reset(); }
+
+    // A key as the window system delivers it: to the top-level window first.
+    void Send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {}, bool auto_repeat = false) {
+        QKeyEvent event(type, key, modifiers, text, auto_repeat);
+        QApplication::sendEvent(window->windowHandle(), &event);
+    }
+    void Press(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        Send(QEvent::KeyPress, key, modifiers, text);
+        Send(QEvent::KeyRelease, key, modifiers, text);
+    }
+    platform::TIniFile MeridolaIni() const {
+        return platform::TIniFile((program_dir / "MERIDOLA.INI").string());
+    }
+};
+
+TEST_F(PianoWindow, IsTheFixedOneWindowOfTheProgram) {
+    Start();
+    EXPECT_EQ(window->windowTitle(), "Meridola (2nd try)");
+    EXPECT_EQ(window->windowIconText(), "MERIDOLA");
+    EXPECT_EQ(window->size(), QSize(486, 351));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    ASSERT_EQ(window->AWEBook->count(), 3);
+    EXPECT_EQ(window->AWEBook->tabText(0), "Keyboard");
+    EXPECT_EQ(window->AWEBook->tabText(1), "AWE32");
+    EXPECT_EQ(window->AWEBook->tabText(2), "Effects manager");
+    EXPECT_EQ(window->Devices->Label3D1->text(), "MIDI output:");
+    EXPECT_EQ(window->Capture->CheckBox1->text(), "capture PC &keyboard");
+    EXPECT_TRUE(window->Capture->CheckBox1->isChecked());
+    EXPECT_EQ(window->Manuals->LabelEffect1->text(), "Upper keyboard");
+    EXPECT_EQ(window->Manuals->LabelEffect3->text(), "Lower keyboard");
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
+TEST_F(PianoWindow, ShippedIniStartsOnAwe32WithChannelsOneAndTwoAndAddsGeneralAtExit) {
+    Start();
+    EXPECT_EQ(window->AWEBook->currentIndex(), 1);
+    EXPECT_EQ(window->Context().Manuals[0].Channel, 0);
+    EXPECT_EQ(window->Context().Manuals[1].Channel, 1);
+    EXPECT_TRUE(window->Context().ShowHints);
+    EXPECT_EQ(window->Context().ReverbParameterNames.size(), 28u);
+    Stop();
+    const auto ini = MeridolaIni();
+    EXPECT_EQ(ini.ReadSection("General"),
+              (std::vector<std::string>{"UpperChan", "LowerChan", "LastPage"}));
+    EXPECT_EQ(ini.ReadString("General", "UpperChan", ""), "1");
+    EXPECT_EQ(ini.ReadString("General", "LowerChan", ""), "2");
+    EXPECT_EQ(ini.ReadString("General", "LastPage", ""), "1");
+    EXPECT_EQ(ini.ReadSection("Reverb parameters").size(), 28u);
+    const platform::TIniFile sbwin("SBWIN.INI");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Type Variations", ""), "0 0");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Bass", ""), "6");
+    EXPECT_EQ(sbwin.ReadString("AWE32", "Treble", ""), "6");
+}
+
+TEST_F(PianoWindow, SettingsSurviveARestart) {
+    auto ini = MeridolaIni();
+    ini.WriteInteger("General", "LastPage", 2);
+    platform::TIniFile("SBWIN.INI").WriteString("AWE32", "Type Variations", "3 1");
+    Start();
+    EXPECT_EQ(window->AWEBook->currentIndex(), 2);
+    EXPECT_EQ(window->Context().ReverbVariation, 3);
+    EXPECT_EQ(window->Context().ChorusVariation, 1);
+    window->AWEBook->setCurrentIndex(0);
+    Stop();
+    EXPECT_EQ(MeridolaIni().ReadInteger("General", "LastPage", -1), 0);
+    EXPECT_EQ(platform::TIniFile("SBWIN.INI").ReadString("AWE32", "Type Variations", ""), "3 1");
+}
+
+TEST_F(PianoWindow, UnusableStoredValuesFallBack) {
+    auto ini = MeridolaIni();
+    ini.WriteString("General", "LastPage", "7");
+    ini.WriteString("General", "LowerChan", "17");
+    platform::TIniFile("SBWIN.INI").WriteString("AWE32", "Type Variations", "3,1");
+    Start();
+    EXPECT_EQ(window->AWEBook->currentIndex(), 1);
+    EXPECT_EQ(window->Context().Manuals[1].Channel, 1);
+    EXPECT_EQ(window->Context().ReverbVariation, 0);
+    EXPECT_EQ(window->Context().ChorusVariation, 0);
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
+TEST_F(PianoWindow, UpperChannelInHexadecimalPlaysOnChannel16) {
+    MeridolaIni().WriteString("General", "UpperChan", "0x10");
+    Start();
+    EXPECT_EQ(window->Context().Manuals[0].Channel, 15);
+    Press(Qt::Key_Q, "q");
+    EXPECT_EQ(sent, (Messages{0x643C9F, 0x643C8F}));
+}
+
+TEST_F(PianoWindow, MissingSoundBlasterSectionWarnsOnceAndKeeps0x620) {
+    testsupport::WriteFile(windir.file("SYSTEM.INI"), "[drivers]\nmidi=awe32syn.drv\n");
+    awe::EmuBasePort = 0x620;
+    Start();
+    EXPECT_EQ(user.BoxTexts(),
+              std::vector<std::string>{"Attention: Cannot find EMU base addres in SYSTEM.INI !"});
+    EXPECT_EQ(user.Boxes().at(0).type, platform::MsgType::Error);
+    EXPECT_EQ(awe::EmuBasePort, 0x620);
+}
+
+TEST_F(PianoWindow, SoundBlasterPortGivesTheEmuBasePort) {
+    testsupport::WriteFile(windir.file("SYSTEM.INI"), "[sndblst.drv]\nPort=260\n");
+    Start();
+    EXPECT_TRUE(user.Boxes().empty());
+    EXPECT_EQ(awe::EmuBasePort, 0x660);
+    awe::EmuBasePort = 0x620;
+}
+
+TEST_F(PianoWindow, WithoutTheManagerLibraryItEndsAndWritesNothing) {
+    fs::remove(windir.path() / "SYSTEM" / "AWEMAN.DLL");
+    const std::string ini_before = testsupport::ReadFile(program_dir / "MERIDOLA.INI");
+    Start();
+    EXPECT_TRUE(window->StartFailed());
+    EXPECT_EQ(user.BoxTexts(), std::vector<std::string>{"Fatal: Cannot open AWEMAN.DLL !"});
+    Stop();
+    EXPECT_EQ(testsupport::ReadFile(program_dir / "MERIDOLA.INI"), ini_before);
+    EXPECT_FALSE(fs::exists(windir.file("SBWIN.INI")));
+    EXPECT_FALSE(fs::exists(program_dir / "MIXER.DAT"));
+    EXPECT_EQ(user.BoxTexts().size(), 1u); // nothing closed, nothing reported at the end
+}
+
+TEST_F(PianoWindow, QAndZPlayTheirManualsAtVelocity100) {
+    Start();
+    Press(Qt::Key_Q, "q");
+    Press(Qt::Key_Z, "z");
+    EXPECT_EQ(sent, (Messages{0x643C90, 0x643C80, 0x642491, 0x642481}));
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(PianoWindow, HeldKeyGivesOneNoteOnAndOneNoteOffAndTypesNothing) {
+    Start();
+    Send(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    for (int i = 0; i < 4; ++i) { // X11 auto-repeat: a release and a press, both marked
+        Send(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q", true);
+        Send(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q", true);
+    }
+    Send(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
+    EXPECT_EQ(sent, (Messages{0x643C90, 0x643C80}));
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(PianoWindow, KeysWithoutANoteAreSwallowedSilently) {
+    Start();
+    Press(Qt::Key_4, "4");
+    Press(Qt::Key_F, "f");
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(edit->text().isEmpty());
+    Press(Qt::Key_Period, "."); // plays, and is not typed either
+    EXPECT_EQ(sent, (Messages{0x643291, 0x643281}));
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(PianoWindow, ShiftTypesIntoTheFocusedControlAndCtrlPlays) {
+    Start();
+    Press(Qt::Key_Q, "Q", Qt::ShiftModifier);
+    EXPECT_EQ(edit->text(), "Q");
+    EXPECT_TRUE(sent.empty());
+    Press(Qt::Key_Q, QString(QChar(17)), Qt::ControlModifier);
+    EXPECT_EQ(sent, (Messages{0x643C90, 0x643C80}));
+    EXPECT_EQ(edit->text(), "Q");
+}
+
+TEST_F(PianoWindow, WithCaptureOffNothingPlaysAndEveryKeyIsTyped) {
+    Start();
+    QTest::mouseClick(window->Capture->CheckBox1, Qt::LeftButton);
+    EXPECT_FALSE(window->Context().CaptureKeys);
+    Press(Qt::Key_Q, "q");
+    Press(Qt::Key_4, "4");
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(edit->text(), "q4");
+    window->Capture->CheckBox1->setChecked(true); // from the program: runs the handler too
+    EXPECT_TRUE(window->Context().CaptureKeys);
+    Press(Qt::Key_Q, "q");
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(PianoWindow, LowerManualSelectedEditsOnlyTheLowerRecordAndSendsNothing) {
+    Start();
+    window->AWEBook->setCurrentIndex(0);
+    auto& rows = *window->Manuals;
+    EXPECT_TRUE(rows.UpperBracketLine->isVisible());
+    EXPECT_FALSE(rows.LowerBracketLine->isVisible());
+    QTest::mouseClick(rows.LabelEffect3, Qt::LeftButton);
+    EXPECT_EQ(window->Context().SelectedManual, 1);
+    EXPECT_TRUE(rows.LowerKeyb->isChecked());
+    EXPECT_FALSE(rows.UpperKeyb->isChecked());
+    EXPECT_FALSE(rows.UpperBracketLine->isVisible());
+    EXPECT_FALSE(rows.UpperBracketTick->isVisible());
+    EXPECT_TRUE(rows.LowerBracketLine->isVisible());
+    EXPECT_TRUE(rows.LowerBracketTick->isVisible());
+    EXPECT_TRUE(rows.BracketFoot->isVisible());
+    EXPECT_EQ(rows.SpinOctave->Value(), 3); // the lower record is shown
+    EXPECT_TRUE(sent.empty());
+
+    rows.SpinOctave->SetValue(4);
+    EXPECT_EQ(window->Context().Manuals[1].Octave, 4);
+    EXPECT_EQ(window->Context().Manuals[0].Octave, 5);
+    Press(Qt::Key_Q, "q");
+    Press(Qt::Key_Z, "z");
+    EXPECT_EQ(sent, (Messages{0x643C90, 0x643C80, 0x643091, 0x643081}));
+
+    sent.clear();
+    QTest::mouseClick(rows.UpperKeyb, Qt::LeftButton);
+    EXPECT_EQ(window->Context().SelectedManual, 0);
+    EXPECT_EQ(rows.SpinOctave->Value(), 5);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(PianoWindow, VelocitySliderSetsTheSelectedManualAndDoubleClickGoesTo100) {
+    Start();
+    window->AWEBook->setCurrentIndex(0);
+    auto& rows = *window->Manuals;
+    rows.SNVel->SetValue(30);
+    EXPECT_EQ(window->Context().Manuals[0].Velocity, 30);
+    EXPECT_EQ(rows.LNVelValue->text(), "30");
+    Press(Qt::Key_Q, "q");
+    EXPECT_EQ(sent, (Messages{0x1E3C90, 0x1E3C80}));
+    rows.LowerKeybClick();
+    EXPECT_EQ(rows.SNVel->Value(), 100);
+    EXPECT_EQ(rows.LNVelValue->text(), "100");
+    rows.UpperKeybClick();
+    EXPECT_EQ(rows.LNVelValue->text(), "30");
+    QTest::mouseDClick(rows.SNVel->Thumb(), Qt::LeftButton);
+    EXPECT_EQ(rows.SNVel->Value(), 100);
+    EXPECT_EQ(window->Context().Manuals[0].Velocity, 100);
+}
+
+TEST_F(PianoWindow, HintsFollowTheSetting) {
+    MeridolaIni().WriteInteger("General", "ShowHints", 0);
+    Start();
+    edit->setToolTip("a hint");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    window->Context().ShowHints = true;
+    QApplication::sendEvent(edit, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    QToolTip::hideText();
+}
+
+TEST_F(PianoWindow, DeviceListRunsItsHandlerOnlyForTheUsersPick) {
+    Start();
+    auto* list = window->Devices->LMidiDevs;
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "-- AWE Manager method --");
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(window->Context().Midi.UseManager);
+    const int monitor = list->findText("MIDI Monitor");
+    ASSERT_GT(monitor, 0);
+
+    list->setCurrentIndex(monitor); // from the program: no route change
+    EXPECT_TRUE(window->Context().Midi.UseManager);
+    EXPECT_FALSE(window->Context().Midi.DeviceOpen);
+
+    list->setCurrentIndex(monitor - 1);
+    list->setFocus();
+    Send(QEvent::KeyPress, Qt::Key_Down); // the user steps to the next entry
+    ASSERT_EQ(list->currentIndex(), monitor);
+    EXPECT_FALSE(window->Context().Midi.UseManager);
+    EXPECT_TRUE(window->Context().Midi.DeviceOpen);
+    EXPECT_EQ(window->Context().Midi.OpenDeviceNumber(), monitor - 1);
+    sent.clear();
+    Press(Qt::Key_Q, "q");
+    EXPECT_TRUE(sent.empty()); // it went to the device
+    const std::string log = testsupport::ReadFile(windir.file("MIDIMON.LOG"));
+    EXPECT_NE(log.find(" C1 00\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 90 3C 64\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 80 3C 64\n"), std::string::npos) << log;
+}
+
+TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
+    Start();
+    bool capture_during_box = true;
+    struct Probe : testsupport::ScriptedUserServices {
+        app::AppContext* ctx;
+        bool* seen;
+        platform::MsgResult MessageBox(const platform::MessageBoxRequest& r) override {
+            *seen = ctx->CaptureKeys;
+            return ScriptedUserServices::MessageBox(r);
+        }
+    } probe;
+    probe.ctx = &window->Context();
+    probe.seen = &capture_during_box;
+    probe.QueueAnswer(platform::MsgResult::No);
+    platform::SetUserServices(&probe);
+    const auto answer =
+        app::MessageDlgNoCapture(window->Context(), "Delete it ?", platform::MsgType::Confirmation,
+                                 platform::mbYes | platform::mbNo);
+    platform::SetUserServices(&user);
+    EXPECT_EQ(answer, platform::MsgResult::No);
+    EXPECT_FALSE(capture_during_box);
+    EXPECT_TRUE(window->Context().CaptureKeys);
+    EXPECT_EQ(probe.BoxTexts(), std::vector<std::string>{"Delete it ?"});
+}
+
+TEST(ActivatePreviousInstance, RestoresAMinimisedWindowAndRaisesAnother) {
+    QWidget window;
+    window.show();
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    app::ActivatePreviousInstanceWindow(window);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
