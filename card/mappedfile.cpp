@@ -24,10 +24,25 @@ void InitialiseLock(pthread_mutex_t* lock) {
     pthread_mutexattr_destroy(&attr);
 }
 
+// After a reboot the card is powered on again, and a lock left held by a process of the earlier
+// boot could never be recovered: such a record is renewed.
+void ReadBootId(char (&id)[40]) {
+    std::memset(id, 0, sizeof id);
+    int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ssize_t n = read(fd, id, sizeof id - 1);
+    close(fd);
+    for (ssize_t i = 0; i < n; ++i)
+        if (id[i] == '\n')
+            id[i] = '\0';
+}
+
 bool HeaderValid(const MappedHeader& h, const char (&magic)[8], std::uint32_t version,
-                 std::uint32_t size) {
+                 std::uint32_t size, const char (&boot_id)[40]) {
     return std::memcmp(h.magic, magic, sizeof h.magic) == 0 && h.layout_version == version &&
-           h.size == size && h.ready == kReady;
+           h.size == size && h.ready == kReady &&
+           std::memcmp(h.boot_id, boot_id, sizeof boot_id) == 0;
 }
 
 // Holds an exclusive flock on the open file while the record is checked or created, so that
@@ -70,9 +85,12 @@ MappedFile::MappedFile(const std::filesystem::path& path, const char (&magic)[8]
         }
         record_ = map;
         auto& h = header();
-        if (renew || !HeaderValid(h, magic, version, size)) {
+        char boot_id[40];
+        ReadBootId(boot_id);
+        if (renew || !HeaderValid(h, magic, version, size, boot_id)) {
             std::memset(record_, 0, size);
             std::memcpy(h.magic, magic, sizeof h.magic);
+            std::memcpy(h.boot_id, boot_id, sizeof h.boot_id);
             h.layout_version = version;
             h.size = size;
             InitialiseLock(&h.lock);
@@ -95,7 +113,9 @@ void MappedFile::Lock() {
         pthread_mutex_consistent(&header().lock);
 }
 
-void MappedFile::Unlock() { pthread_mutex_unlock(&header().lock); }
+void MappedFile::Unlock() {
+    pthread_mutex_unlock(&header().lock);
+}
 
 void MappedFile::Renew() {
     MappedLock guard(*this);

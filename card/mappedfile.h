@@ -14,17 +14,18 @@ namespace card {
 struct MappedHeader {
     char magic[8];
     std::uint32_t layout_version;
-    std::uint32_t size;        // bytes of the whole record, header included
-    std::uint32_t ready;       // kReady once initialised
+    std::uint32_t size;  // bytes of the whole record, header included
+    std::uint32_t ready; // kReady once initialised
     std::uint32_t reserved;
-    pthread_mutex_t lock;      // process-shared, robust
+    char boot_id[40];     // the machine's boot: a record of an earlier boot is powered on anew
+    pthread_mutex_t lock; // process-shared, robust
 };
 
 class MappedFile {
 public:
     // Maps `path`, creating or renewing it when it is missing, damaged, foreign or of another
-    // version; `initialise` then fills the record (the header is already set). Throws
-    // std::runtime_error when the file cannot be created or mapped.
+    // version or left from an earlier boot of the machine; `initialise` then fills the record (the
+    // header is already set). Throws std::runtime_error when the file cannot be created or mapped.
     MappedFile(const std::filesystem::path& path, const char (&magic)[8], std::uint32_t version,
                std::uint32_t size, void (*initialise)(void* record));
     ~MappedFile();

@@ -185,6 +185,9 @@ TEST(VirtualCardStateFile, DamagedForeignOrOtherVersionFilesAreRenewed) {
     std::string unready = poisoned;
     unready[ready_offset] = 0;
     cases.push_back({"never finished", unready, false});
+    std::string earlier_boot = poisoned;
+    earlier_boot[offsetof(card::MappedHeader, boot_id)] ^= 0x01;
+    cases.push_back({"left from an earlier boot", earlier_boot, false});
     cases.push_back({"short", poisoned.substr(0, poisoned.size() - 2), false});
     cases.push_back({"longer", poisoned + std::string(64, '\xAB'), false});
     cases.push_back({"header only", poisoned.substr(0, sizeof(card::MappedHeader)), false});
