@@ -1,5 +1,5 @@
 // What `awe32ctl` shows of the manager's card, and its sound memory setting.
-#include "tests/support/gtestaccess.h"
+#include <gtest/gtest.h>
 
 #include "access/awemanager.h"
 #include "tests/support/soundfontwriter.h"

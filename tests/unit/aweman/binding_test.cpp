@@ -1,5 +1,5 @@
 // The binding against stand-in libraries that answer what the real one never does.
-#include "tests/support/gtestaccess.h"
+#include <gtest/gtest.h>
 
 #include "access/awemanager.h"
 #include "platform/userservices.h"
@@ -87,8 +87,7 @@ TEST_F(BindingTest, EachFailedOperationShowsItsOwnBoxAfterTheCall) {
     } cases[] = {
         {"308", [&] { awe::AweGetDramInfo(total, free); }, "Cannot get AWE DRAM info!"},
         {"908", [] { awe::AweLoadBank(1, "/banks/piano.sbk"); }, "Cannot load .SBK file !"},
-        {"906", [] { EXPECT_EQ(awe::AweGetEmulation(), 0); },
-         "Cannot get synth emulation info !"},
+        {"906", [] { EXPECT_EQ(awe::AweGetEmulation(), 0); }, "Cannot get synth emulation info !"},
         {"907", [] { awe::AweSetEmulation(1); }, "Cannot set synth bank !"},
         {"909", [] { EXPECT_EQ(awe::AweGetBankInfo(1), ""); }, "Cannot get SBK info !"},
         {"910", [] { awe::AweClearUserBank(1); }, "Cannot clear user bank !"},

@@ -1,6 +1,6 @@
 // AWEMAN.DLL as MERIDOLA reaches it: through the binding, on a fresh card in a fresh Windows
 // directory, with every message box recorded.
-#include "tests/support/gtestaccess.h"
+#include <gtest/gtest.h>
 
 #include "access/awemanager.h"
 #include "access/awemanager_abi.h"
@@ -330,10 +330,8 @@ TEST_F(ManagerEntryTest, RefusesWrongHandlesMessagesAndAddresses) {
         {"clear bank 128", handle_, awe::AWE_CLEAR_USER_BANK, 128, 0},
         {"name without request", handle_, awe::AWE_GET_INSTRUMENT_NAME, 0, A(&block)},
         {"name without block", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), 0},
-        {"name without buffer", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request),
-         A(&no_buffer)},
-        {"name of program 128", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&bad_program),
-         A(&block)},
+        {"name without buffer", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), A(&no_buffer)},
+        {"name of program 128", handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&bad_program), A(&block)},
         {"MIDI with byte 3", handle_, awe::AWE_SEND_MIDI, 0x01643C90, 0},
         {"MIDI system exclusive", handle_, awe::AWE_SEND_MIDI, 0xF0, 0},
     };

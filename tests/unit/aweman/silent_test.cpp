@@ -1,5 +1,5 @@
 // QUINTARO's build of the binding: the same operations, never a box.
-#include "tests/support/gtestaccess.h"
+#include <gtest/gtest.h>
 
 #include "access/awemanager.h"
 #include "platform/userservices.h"

@@ -1,0 +1,99 @@
+#include "access/awemanager.h"
+#include "card/managerstate.h"
+#include "card/soundfont.h"
+#include "platform/userservices.h"
+#include "tests/support/soundfontwriter.h"
+#include "tests/support/testwindir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Boxes cost nothing here: a refused bank is timed, not its box on a terminal.
+class QuietUserServices : public platform::UserServices {
+public:
+    platform::MsgResult MessageBox(const platform::MessageBoxRequest&) override {
+        return platform::MsgResult::OK;
+    }
+    void MessageBeep() override {}
+    platform::Cursor GetCursor() override { return platform::Cursor::Arrow; }
+    void SetCursor(platform::Cursor) override {}
+    std::optional<std::string> OpenFileDialog(const platform::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+};
+
+// One Windows directory and one open manager for the whole run.
+struct Machine {
+    Machine() {
+        platform::SetUserServices(&quiet);
+        if (!awe::AweOpen()) {
+            std::fprintf(stderr, "bench_aweman: AWEMAN.DLL does not open\n");
+            std::exit(1);
+        }
+    }
+    ~Machine() {
+        awe::AweClose();
+        platform::SetUserServices(nullptr);
+    }
+    QuietUserServices quiet;
+    testsupport::TempWindowsDirectory windir;
+};
+
+Machine& TheMachine() {
+    static Machine machine;
+    return machine;
+}
+
+std::string WriteBank(const char* file, std::uint64_t sample_bytes) {
+    testsupport::TestSoundFont font;
+    font.name = "Benchmark Bank";
+    font.sample_bytes = sample_bytes;
+    font.presets.clear();
+    for (std::uint16_t p = 0; p < 128; ++p)
+        font.presets.push_back({"Preset " + std::to_string(p), p, 0});
+    const auto path = TheMachine().windir.file(file);
+    testsupport::WriteSoundFont(path, font);
+    return path.string();
+}
+
+void BM_InstrumentNames128(benchmark::State& state) {
+    TheMachine();
+    for (auto _ : state)
+        for (std::uint16_t p = 0; p < 128; ++p)
+            benchmark::DoNotOptimize(awe::AweGetInstrumentName(0, p));
+}
+BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
+
+// A whole AweLoadBank: headers read, memory taken, the bank record written. The card takes 28 MB
+// at most: the 27 MB bank is loaded (loaded=1), the 140 MB one has its headers read in full and
+// is then refused for memory (loaded=0).
+void BM_LoadBank(benchmark::State& state) {
+    const std::uint64_t sample_bytes = static_cast<std::uint64_t>(state.range(0)) * 1024;
+    const std::string path = WriteBank("BENCH.SF2", sample_bytes);
+    for (auto _ : state)
+        awe::AweLoadBank(1, path);
+    state.counters["loaded"] = awe::AweLastResult == 0 ? 1 : 0;
+    awe::AweClearUserBank(1);
+}
+BENCHMARK(BM_LoadBank)->Arg(100)->Arg(27 * 1024)->Arg(140 * 1024)->Unit(benchmark::kMicrosecond);
+
+// The header reader alone on the same files.
+void BM_ReadHeaders(benchmark::State& state) {
+    const std::uint64_t sample_bytes = static_cast<std::uint64_t>(state.range(0)) * 1024;
+    const std::string path = WriteBank("READ.SF2", sample_bytes);
+    for (auto _ : state) {
+        auto result = card::ReadSoundFontHeaders(std::filesystem::path(path));
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ReadHeaders)->Arg(100)->Arg(140 * 1024)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
