@@ -297,7 +297,7 @@ protected:
 };
 
 TEST_F(ManagerEntryTest, RefusesWrongHandlesMessagesAndAddresses) {
-    char text[255];
+    char text[255] = {};
     char unterminated[4] = {'A', 'B', 'C', 'D'};
     awe::AweParameterBlock block{sizeof text, A(text), 0, 0};
     awe::AweParameterBlock no_buffer{sizeof text, 0, 0, 0};
@@ -350,7 +350,7 @@ TEST_F(ManagerEntryTest, HandleIsGoneOnceClosed) {
 }
 
 TEST_F(ManagerEntryTest, TextIsCutToTheBuffer) {
-    char small[6];
+    char small[6] = {};
     awe::AweParameterBlock block{sizeof small, A(small), 0, 0};
     awe::AweInstrumentRequest request{0, 0, 0};
     EXPECT_EQ(entry_(handle_, awe::AWE_GET_INSTRUMENT_NAME, A(&request), A(&block)), 0u);
