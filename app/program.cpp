@@ -1,22 +1,33 @@
 #include "app/program.h"
 
 #include "app/piano.h"
+#include "platform/qt/postwaker.h"
+#include "platform/qt/qtuserservices.h"
+#include "platform/qt/singleinstancenotifier.h"
 #include "platform/singleinstance.h"
 #include "platform/windir.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace app {
 
-void ActivatePreviousInstanceWindow(QWidget& window) {
-    if (window.isMinimized()) {
-        window.showNormal();
-    } else {
-        window.raise();
-    }
-    window.activateWindow();
+namespace {
+
+// A termination request (logout, kill) closes the window as the user would, so the settings
+// are stored; the handler only wakes the event loop.
+int termination_pipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = write(termination_pipe[1], &byte, 1);
 }
+
+} // namespace
 
 int RunMeridola(int argc, char** argv) {
     // A second copy asks the first to come forward and ends before it opens a window or
@@ -27,21 +38,39 @@ int RunMeridola(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
+    platform::QtUserServices user_services;
+    platform::SetUserServices(&user_services);
+    platform::InstallQtPostWaker();
 
-    TfrmPiano::Options options;
-    options.program_dir = platform::ProgramDirectory();
-    TfrmPiano window(std::move(options));
-    if (window.StartFailed())
-        return 1;
+    int status = 1;
+    {
+        TfrmPiano::Options options;
+        options.program_dir = platform::ProgramDirectory();
+        TfrmPiano window(std::move(options));
+        if (!window.StartFailed()) {
+            platform::SingleInstanceNotifier calls(
+                instance, [&window] { platform::BringWindowForward(&window); });
 
-    QSocketNotifier calls(instance.ListenFd(), QSocketNotifier::Read);
-    QObject::connect(&calls, &QSocketNotifier::activated, &window, [&] {
-        if (instance.TakeActivateRequest())
-            ActivatePreviousInstanceWindow(window);
-    });
-
-    window.show();
-    return application.exec();
+            std::unique_ptr<QSocketNotifier> termination;
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termination_pipe) == 0) {
+                termination =
+                    std::make_unique<QSocketNotifier>(termination_pipe[0], QSocketNotifier::Read);
+                QObject::connect(termination.get(), &QSocketNotifier::activated, &window,
+                                 [&window] { window.close(); });
+                std::signal(SIGTERM, OnTerminationSignal);
+                std::signal(SIGINT, OnTerminationSignal);
+                std::signal(SIGHUP, OnTerminationSignal);
+            }
+            window.show();
+            status = application.exec();
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+        }
+    }
+    platform::RemoveQtPostWaker();
+    platform::SetUserServices(nullptr);
+    return status;
 }
 
 } // namespace app

@@ -5,13 +5,13 @@
 #include "app/devicelist.h"
 #include "app/manualrows.h"
 #include "app/messagedlgnocapture.h"
-#include "app/program.h"
 #include "controls/label3d.h"
 #include "controls/lbleffct.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
 #include "platform/inifile.h"
 #include "platform/midiout.h"
+#include "platform/qt/qtuserservices.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 
@@ -20,9 +20,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -371,14 +373,31 @@ TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
     EXPECT_EQ(probe.BoxTexts(), std::vector<std::string>{"Delete it ?"});
 }
 
-TEST(ActivatePreviousInstance, RestoresAMinimisedWindowAndRaisesAnother) {
-    QWidget window;
-    window.show();
-    window.showMinimized();
-    ASSERT_TRUE(window.isMinimized());
-    app::ActivatePreviousInstanceWindow(window);
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(window.isVisible());
+TEST_F(PianoWindow, ABoxThroughMessageDlgNoCaptureAnswersItsKeyboardShortcut) {
+    Start();
+    platform::QtUserServices real_boxes;
+    platform::SetUserServices(&real_boxes);
+    // "N" plays nothing but is a captured key: only with capture off does it reach the box.
+    QTimer::singleShot(50, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+        QApplication::sendEvent(box->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+        QApplication::sendEvent(box->windowHandle(), &release);
+    });
+    // A box the key did not reach is closed with the other answer.
+    QTimer::singleShot(3000, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Yes);
+    });
+    const auto answer =
+        app::MessageDlgNoCapture(window->Context(), "Delete it ?", platform::MsgType::Confirmation,
+                                 platform::mbYes | platform::mbNo);
+    platform::SetUserServices(&user);
+    EXPECT_EQ(answer, platform::MsgResult::No);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(window->Context().CaptureKeys);
 }
 
 } // namespace
