@@ -1,0 +1,193 @@
+// What MERIDOLA costs where a user feels it: a key on its way to the MIDI driver, and the time
+// from start to the first painted window, measured beside another Qt MIDI keyboard program.
+#include "app/context.h"
+#include "app/keyboardpiano.h"
+#include "app/midiout.h"
+#include "platform/midiout.h"
+#include "tests/support/testwindir.h"
+#include "xprobe.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One key event per iteration (press and release in turn) through the hook, MidiSend, the
+// multimedia system and the driver host into the driver of `device_name`.
+void KeyThroughHook(benchmark::State& state, const char* device_name) {
+    platform::UnloadMidiDrivers();
+    app::MidiOutput midi;
+    const auto names = midi.FillMidiDeviceList();
+    int device = -1;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i].find(device_name) != std::string::npos)
+            device = static_cast<int>(i) - 1;
+    if (device < 0 || !midi.MidiDeviceOpen(static_cast<std::uint16_t>(device))) {
+        state.SkipWithError("the device cannot be opened");
+        return;
+    }
+    app::AppContext ctx(midi);
+    ctx.CaptureKeys = true;
+    app::KeyHook hook(ctx);
+    QWindow window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        benchmark::DoNotOptimize(hook.eventFilter(&window, down ? &press : &release));
+    }
+    midi.MidiDeviceClose();
+    platform::UnloadMidiDrivers();
+}
+
+void BM_KeyToTheCardsSynthDriver(benchmark::State& state) {
+    KeyThroughHook(state, "Sound Blaster");
+}
+BENCHMARK(BM_KeyToTheCardsSynthDriver);
+
+// The monitor writes each message as a line of its log: a file append per key.
+void BM_KeyToTheMidiMonitor(benchmark::State& state) {
+    KeyThroughHook(state, "MIDI Monitor");
+}
+BENCHMARK(BM_KeyToTheMidiMonitor);
+
+// A display of our own, on a number nobody uses.
+struct Xvfb {
+    std::string display;
+    pid_t pid = -1;
+    Xvfb() {
+        for (int n = 240; n < 340 && pid < 0; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(socket))
+                continue;
+            display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Seconds from the start of `program` to its first painted window; negative when it shows
+// none within ten seconds. The program is then asked to end and waited for.
+double SecondsToFirstPaint(benchapp::XProbe& probe, const std::vector<std::string>& words,
+                           const std::map<std::string, std::string>& env) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const auto& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    double seconds = -1;
+    while (std::chrono::steady_clock::now() - start < 10s) {
+        if (probe.HasPaintedWindow(pid)) {
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return -1;
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
+        std::this_thread::sleep_for(10ms);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
+void BM_StartToFirstPaintBesideVmpk(benchmark::State& state) {
+    Xvfb x;
+    if (x.pid < 0) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    benchapp::XProbe probe(x.display);
+    // MERIDOLA runs from a fresh program folder; both programs get a fresh home.
+    const fs::path program_dir = testsupport::MakeTempFolder("bench-meridola");
+    const fs::path home = testsupport::MakeTempFolder("bench-home");
+    fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
+    fs::copy_file(testsupport::BinDir() / "MERIDOLA.INI", program_dir / "MERIDOLA.INI");
+    const std::map<std::string, std::string> env{{"DISPLAY", x.display},
+                                                 {"QT_QPA_PLATFORM", "xcb"},
+                                                 {"HOME", home.string()},
+                                                 {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    double meridola_total = 0, vmpk_total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double meridola =
+            SecondsToFirstPaint(probe, {(program_dir / "meridola").string()}, env);
+        const double vmpk = SecondsToFirstPaint(probe, {"vmpk"}, env);
+        if (meridola < 0 || vmpk < 0) {
+            state.SkipWithError(meridola < 0 ? "MERIDOLA showed no window"
+                                             : "vmpk showed no window");
+            break;
+        }
+        state.SetIterationTime(meridola);
+        meridola_total += meridola;
+        vmpk_total += vmpk;
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["meridola_ms"] = 1000 * meridola_total / runs;
+        state.counters["vmpk_ms"] = 1000 * vmpk_total / runs;
+        state.counters["ratio"] = meridola_total / vmpk_total; // below 1: MERIDOLA is faster
+    }
+    fs::remove_all(program_dir);
+    fs::remove_all(home);
+}
+BENCHMARK(BM_StartToFirstPaintBesideVmpk)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testsupport::TempWindowsDirectory windir;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
