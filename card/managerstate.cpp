@@ -3,6 +3,7 @@
 #include "card/romnames.h"
 #include "card/soundfont.h"
 #include "card/staterecord.h"
+#include "platform/inifile.h"
 
 #include <array>
 #include <cstring>
@@ -41,9 +42,24 @@ struct ManagerRecord {
 
 constexpr char kMagic[8] = {'A', 'W', 'E', 'M', 'A', 'N', 'S', 'T'};
 
+// The installed memory is a property of the card, like its SIMMs: it is kept in a settings file
+// of its own and outlasts every power cycle and boot, while the DRAM's contents do not.
+constexpr char kSettingsFile[] = "AWE32HW.INI";
+constexpr char kSettingsSection[] = "Sound memory";
+constexpr char kInstalledKey[] = "InstalledK";
+
+std::uint32_t InstalledWords() {
+    long k = platform::TIniFile(kSettingsFile)
+                 .ReadInteger(kSettingsSection, kInstalledKey, kDefaultSoundMemoryWords / 512);
+    // A value the card cannot take falls back to the default.
+    if (k < 0 || k > static_cast<long>(kMaxSoundMemoryWords / 512))
+        return kDefaultSoundMemoryWords;
+    return static_cast<std::uint32_t>(k) * 512;
+}
+
 void Initialise(void* record) {
     auto& s = static_cast<ManagerRecord*>(record)->state;
-    s.total_words = kDefaultSoundMemoryWords;
+    s.total_words = InstalledWords();
     s.emulation = static_cast<std::uint32_t>(Emulation::GeneralMidi);
 }
 
@@ -244,6 +260,9 @@ bool SetSoundMemoryTotal(std::uint32_t total_words, std::string* reason) {
     });
     if (result == ManagerResult::NoCard)
         why = "the card cannot be reached";
+    if (result == ManagerResult::Ok)
+        platform::TIniFile(kSettingsFile)
+            .WriteInteger(kSettingsSection, kInstalledKey, static_cast<long>(total_words / 512));
     if (reason)
         *reason = why;
     return result == ManagerResult::Ok;

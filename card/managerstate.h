@@ -73,7 +73,8 @@ ManagerResult SetEmulation(std::uint16_t index);
 
 ManagerStatus ReadManagerStatus();
 
-// Changes the card's installed sound memory (a setting of the card, not lost at a reset).
+// Changes the card's installed sound memory, a setting of the card kept in whole K in AWE32HW.INI
+// of the Windows directory ([Sound memory] InstalledK), so that it outlasts resets and reboots.
 // Refused above kMaxSoundMemoryWords or below what the loaded banks take.
 bool SetSoundMemoryTotal(std::uint32_t total_words, std::string* reason = nullptr);
 

@@ -85,4 +85,17 @@ TEST(Awe32ctlManager, MemoryTotalCanBeSetWithinTheCardsLimits) {
     EXPECT_TRUE(Has(Status(), "\"total_k\": 4096,\n    \"free_k\": 3096"));
 }
 
+TEST(Awe32ctlManager, InstalledMemoryOutlastsTheCardsState) {
+    testsupport::TempWindowsDirectory windir;
+    ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"memory", "--total-k", "8192"}), 0);
+    // A new boot: the state is made anew, the DRAM is empty, the SIMMs are still there.
+    std::filesystem::remove(windir.file("awe32-manager.state"));
+    EXPECT_TRUE(Has(Status(), "\"total_k\": 8192,\n    \"free_k\": 8192"));
+
+    // A setting the card cannot take gives the default.
+    testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Sound memory]\nInstalledK=99999\n");
+    std::filesystem::remove(windir.file("awe32-manager.state"));
+    EXPECT_TRUE(Has(Status(), "\"total_k\": 28672,"));
+}
+
 } // namespace
