@@ -12,6 +12,7 @@
 #include "tests/unit/driver/loadeddriver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -232,6 +233,21 @@ TEST_F(InterpreterTest, MixerMessageSetsLevelsEqualizerAndGainAndRecordsTheEqual
     EXPECT_EQ(Sbwin("AWE32", "Bass"), "5");
     EXPECT_LT(SbwinText().find("Treble=11"), SbwinText().find("Bass=5"));
     EXPECT_TRUE(ManagerCalls().empty());
+}
+
+TEST_F(InterpreterTest, ARepeatedMixerMessageLeavesSbwinAsItIs) {
+    Send(Message('M', {20, 8, 8, 26, 26, 11, 5, 4}));
+    const auto inode = [&] {
+        struct stat st {};
+        stat(windir.file("SBWIN.INI").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto first = inode();
+    Send(Message('M', {10, 8, 8, 26, 26, 11, 5, 1}));
+    EXPECT_EQ(inode(), first) << "the file was rewritten with the values it holds";
+    Send(Message('M', {10, 8, 8, 26, 26, 11, 4, 1}));
+    EXPECT_EQ(Sbwin("AWE32", "Treble"), "11");
+    EXPECT_EQ(Sbwin("AWE32", "Bass"), "4");
 }
 
 TEST_F(InterpreterTest, MixerBodyLongerThan8BytesUsesTheFirst8) {

@@ -1,0 +1,100 @@
+// Configuration messages applied through quintaro.drv's MODMESSAGE, against the time the same
+// message takes on a MIDI cable at 3,125 bytes a second (10 bits a byte at 31,250 baud): a
+// 16-byte mixer message 5.12 ms, a 73-byte reverb message 23.36 ms. The driver is loaded as the
+// multimedia system loads it; the card is the virtual one, in a fresh Windows directory, so a
+// mixer message includes its SBWIN.INI reads and, when the equalizer changes, its two writes.
+#include "platform/mmsystem.h"
+#include "platform/ports.h"
+#include "sysex/configmessage.h"
+#include "tests/support/testwindir.h"
+#include "tests/unit/driver/loadeddriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr double kCableBytesPerSecond = 3125.0;
+
+sysex::Bytes MixerMessage(std::uint8_t eq_treble = 11) {
+    return *sysex::BuildConfigMessage(sysex::kKindMixer,
+                                      sysex::Bytes{20, 8, 8, 26, 26, eq_treble, 5, 4});
+}
+
+sysex::Bytes ReverbMessage() {
+    sysex::Bytes record(sysex::kReverbRecordBytes);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    return *sysex::BuildConfigMessage(sysex::kKindReverb, sysex::PackSevenBit(record));
+}
+
+// A card that takes every access and answers nothing: the driver's own cost alone.
+class NullBus final : public platform::PortBus {
+public:
+    std::uint8_t In8(std::uint16_t) override { return 0; }
+    void Out8(std::uint16_t, std::uint8_t) override {}
+    std::uint16_t In16(std::uint16_t) override { return 0; }
+    void Out16(std::uint16_t, std::uint16_t) override {}
+    void DisableInterrupts() override {}
+    void EnableInterrupts() override {}
+};
+
+// Messages sent in turn, round and round.
+void ApplyMessages(benchmark::State& state, const std::vector<sysex::Bytes>& messages,
+                   bool null_bus) {
+    testsupport::TempWindowsDirectory windir;
+    NullBus bus;
+    if (null_bus)
+        platform::SetPortBus(&bus);
+    drivertest::LoadedDriver driver;
+    platform::MIDIHDR header{};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        header.dwFlags = platform::MHDR_PREPARED;
+        benchmark::DoNotOptimize(driver.Long(messages[next], header));
+        next = (next + 1) % messages.size();
+        if (header.dwFlags != (platform::MHDR_PREPARED | platform::MHDR_DONE)) {
+            state.SkipWithError("buffer not handed back done");
+            break;
+        }
+    }
+    if (null_bus)
+        platform::SetPortBus(nullptr);
+    const double cable_s = static_cast<double>(messages[0].size()) / kCableBytesPerSecond;
+    state.counters["messages_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // How many times faster than the cable: the cable's time over the measured time per message.
+    state.counters["x_cable"] = benchmark::Counter(
+        cable_s * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cable_ms"] = cable_s * 1000.0;
+}
+
+// The same mixer message again and again: SBWIN.INI already holds its equalizer.
+void BM_MixerMessage(benchmark::State& state) {
+    ApplyMessages(state, {MixerMessage()}, false);
+}
+// Two mixer messages in turn: each one rewrites SBWIN.INI's two equalizer values.
+void BM_MixerMessageChangingEqualizer(benchmark::State& state) {
+    ApplyMessages(state, {MixerMessage(11), MixerMessage(3)}, false);
+}
+void BM_ReverbMessage(benchmark::State& state) {
+    ApplyMessages(state, {ReverbMessage()}, false);
+}
+void BM_MixerMessageDriverOnly(benchmark::State& state) {
+    ApplyMessages(state, {MixerMessage()}, true);
+}
+void BM_ReverbMessageDriverOnly(benchmark::State& state) {
+    ApplyMessages(state, {ReverbMessage()}, true);
+}
+
+BENCHMARK(BM_MixerMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MixerMessageChangingEqualizer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReverbMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MixerMessageDriverOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReverbMessageDriverOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
