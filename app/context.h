@@ -73,6 +73,8 @@ struct AppContext {
     // Sound memory in the manager's units after the division (kilobytes).
     std::int32_t DramTotal = 0;
     std::int32_t DramFree = 0;
+    // The user bank the user banks group shows (its spin edit, 1..127).
+    int UserBank = 1;
     // The bank browser's folder from the settings.
     std::string SbkPath;
 };

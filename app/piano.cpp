@@ -3,7 +3,9 @@
 #include "access/awemanager.h"
 #include "access/emu8000.h"
 #include "app/capturebox.h"
+#include "app/controllers.h"
 #include "app/devicelist.h"
+#include "app/instruments.h"
 #include "app/keyboardpiano.h"
 #include "app/manualrows.h"
 #include "app/settings.h"
@@ -64,6 +66,8 @@ TfrmPiano::TfrmPiano(Options options)
 
     Manuals = std::make_unique<ManualRows>(ctx_, KeyboardPage);
     Manuals->OnManualSelected = [this] { ShowManualSettings(); };
+    Instrument = std::make_unique<Instruments>(ctx_, *Devices, KeyboardPage, Awe32Page);
+    Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
 
     // The effect variation name dialog and the bank information dialog are created with
     // the effects manager and the user banks.
@@ -110,7 +114,7 @@ void TfrmPiano::FormCreate() {
     upper.Channel = static_cast<std::int16_t>(settings.UpperChannel);
     lower.Channel = static_cast<std::int16_t>(settings.LowerChannel);
     ctx_.SelectedManual = kUpperManual;
-    // The controller list's choice ("Volume") is made by the controllers group.
+    Controls->ChooseStartController();
     // 11.
     Devices->SelectManagerEntry();
     // 12.1
@@ -118,21 +122,27 @@ void TfrmPiano::FormCreate() {
     ctx_.ChorusVariation = settings.ChorusVariation;
     // 12.2
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
-    // 12.3 The emulation list shows AweGetEmulation (instruments and emulation).
+    // 12.3
+    Instrument->ShowEmulation(awe::AweGetEmulation());
     // 12.4 User bank 1's description (user banks).
     // 12.5 and 12.6 The custom variations of REVERB.DAT and CHORUS.DAT and the selections
     //      read in 12.1 (effects manager).
     // 12.7 and 12.8 The sound memory gauge and the current user bank (user banks).
     // 13.
     AWEBook->setCurrentIndex(settings.LastPage);
-    // 14. and 15. Instrument lists and the NRPN parameter (instruments, controllers).
+    // 14.
+    Instrument->RefreshInstruments();
+    // 15.
+    Controls->ChooseStartNrpn();
     // 16. and 17. The reverb parameter list and the selected variations applied (effects
     //     manager), from these names:
     ctx_.ReverbParameterNames = settings.ReverbParameterNames;
     // 18. The MIDI digital EQ sliders take these values (mixer panel).
     ctx_.EqTreble = settings.Treble;
     ctx_.EqBass = settings.Bass;
-    // 19. Bank select and program change of both manuals (instruments).
+    // 19.
+    Instrument->SendBankAndProgram(kUpperManual);
+    Instrument->SendBankAndProgram(kLowerManual);
     // 20.
     ctx_.ShowHints = settings.ShowHints;
     // 21. The bank browser's folder (user banks).
@@ -164,7 +174,7 @@ void TfrmPiano::AWEBookChange() {
 
 void TfrmPiano::ShowManualSettings() {
     Manuals->ShowManualSettings();
-    // The controller, NRPN, sensitivity and pitch-bend controls follow (controllers).
+    Controls->ShowManualSettings();
 }
 
 void TfrmPiano::FormDestroy() {

@@ -16,7 +16,9 @@ class QTabWidget;
 namespace app {
 
 class CaptureBox;
+class Controllers;
 class DeviceList;
+class Instruments;
 class KeyHook;
 class ManualRows;
 
@@ -58,6 +60,8 @@ public:
     std::unique_ptr<DeviceList> Devices;
     std::unique_ptr<CaptureBox> Capture;
     std::unique_ptr<ManualRows> Manuals;
+    std::unique_ptr<Instruments> Instrument;
+    std::unique_ptr<Controllers> Controls;
 
 private:
     void InstallHooks();

@@ -1,0 +1,162 @@
+#include "app/instruments.h"
+
+#include "access/awemanager.h"
+#include "app/context.h"
+#include "app/devicelist.h"
+#include "app/settings.h"
+#include "controls/newspin.h"
+#include "platform/userservices.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace app {
+
+QString InstrumentEntry(int program, const std::string& name) {
+    // The names come from the card as bytes of the Windows character set.
+    return QStringLiteral("%1:").arg(program, 3, 10, QLatin1Char('0')) +
+           QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+namespace {
+
+controls::TSpinEd* MakeBankSpin(QWidget* page, int y) {
+    auto* spin = new controls::TSpinEd(page);
+    spin->setGeometry(428, y, 44, 24);
+    spin->SetMinValue(0);
+    spin->SetMaxValue(127);
+    spin->SetValue(0);
+    return spin;
+}
+
+QComboBox* MakeList(QWidget* page, int y) {
+    auto* list = new QComboBox(page);
+    list->setGeometry(262, y, 134, 22);
+    list->setEditable(false);
+    list->setFocusPolicy(Qt::ClickFocus);
+    list->setMaxVisibleItems(16);
+    return list;
+}
+
+} // namespace
+
+Instruments::Instruments(AppContext& ctx, DeviceList& devices, QWidget* keyboard_page,
+                         QWidget* awe32_page)
+    : QObject(keyboard_page), ctx_(ctx), devices_(devices) {
+    UInstr = MakeList(keyboard_page, 17);
+    LInstr = MakeList(keyboard_page, 52);
+    LUBank = new QLabel(QStringLiteral("Bank"), keyboard_page);
+    LUBank->setGeometry(399, 21, 28, 16);
+    LLBank = new QLabel(QStringLiteral("Bank"), keyboard_page);
+    LLBank->setGeometry(399, 56, 28, 16);
+    SUBank = MakeBankSpin(keyboard_page, 16);
+    SLBank = MakeBankSpin(keyboard_page, 51);
+
+    LSynth = new QLabel(QStringLiteral("Synth emulation:"), awe32_page);
+    LSynth->setGeometry(10, 8, 110, 16);
+    SelectSyn = new QComboBox(awe32_page);
+    SelectSyn->setGeometry(10, 26, 120, 22);
+    SelectSyn->setFocusPolicy(Qt::ClickFocus);
+    for (const char* emulation : kEmulations)
+        SelectSyn->addItem(QString::fromLatin1(emulation));
+    LInstrCount = new QLabel(awe32_page);
+    LInstrCount->setGeometry(10, 230, 200, 16);
+
+    QObject::connect(UInstr, &QComboBox::activated, this, [this](int) { UInstrChange(); });
+    QObject::connect(LInstr, &QComboBox::activated, this, [this](int) { LInstrChange(); });
+    SUBank->OnValueChange = [this](QObject*) { SUBankChange(); };
+    SLBank->OnValueChange = [this](QObject*) { SLBankChange(); };
+    QObject::connect(SelectSyn, &QComboBox::activated, this, [this](int) { SelectSynChange(); });
+}
+
+QComboBox* Instruments::List(int manual) const {
+    return manual == kUpperManual ? UInstr : LInstr;
+}
+controls::TSpinEd* Instruments::Bank(int manual) const {
+    return manual == kUpperManual ? SUBank : SLBank;
+}
+
+void Instruments::ShowEmulation(std::uint16_t emulation) {
+    // An index the list does not have shows no entry.
+    SelectSyn->setCurrentIndex(emulation < kEmulations.size() ? emulation : -1);
+}
+
+void Instruments::SendBankAndProgram(int manual) {
+    const auto channel = static_cast<std::uint16_t>(ctx_.Manuals[manual].Channel);
+    // Bank select is controller 0 alone; the card takes no controller 32.
+    ctx_.Midi.MidiSend(kMidiControlChange, channel, 0,
+                       static_cast<std::uint16_t>(Bank(manual)->Value()));
+    const int program = List(manual)->currentIndex();
+    ctx_.Midi.MidiProgramChange(channel, static_cast<std::uint16_t>(program < 0 ? 0 : program));
+}
+
+void Instruments::FillInstrumentList(int manual) {
+    QComboBox* list = List(manual);
+    const int selected = list->currentIndex() < 0 ? 0 : list->currentIndex();
+    const auto bank = static_cast<std::uint16_t>(Bank(manual)->Value());
+    list->clear();
+    for (int program = 0; program < kPrograms; ++program)
+        list->addItem(InstrumentEntry(
+            program, awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program))));
+    list->setCurrentIndex(selected);
+    SendBankAndProgram(manual);
+}
+
+void Instruments::RefreshInstruments() {
+    FillInstrumentList(kUpperManual);
+    FillInstrumentList(kLowerManual);
+    ShowInstrumentCount();
+}
+
+void Instruments::ShowInstrumentCount() {
+    const auto bank = static_cast<std::uint16_t>(ctx_.UserBank);
+    int count = 0;
+    for (int program = 0; program < kPrograms; ++program)
+        count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
+    LInstrCount->setText(count > 0 ? QString::number(count) + QStringLiteral(" instruments defined")
+                                   : QString());
+}
+
+void Instruments::UInstrChange() {
+    ctx_.Midi.MidiProgramChange(static_cast<std::uint16_t>(ctx_.Manuals[kUpperManual].Channel),
+                                static_cast<std::uint16_t>(UInstr->currentIndex()));
+}
+
+void Instruments::LInstrChange() {
+    ctx_.Midi.MidiProgramChange(static_cast<std::uint16_t>(ctx_.Manuals[kLowerManual].Channel),
+                                static_cast<std::uint16_t>(LInstr->currentIndex()));
+}
+
+void Instruments::SUBankChange() {
+    FillInstrumentList(kUpperManual);
+}
+
+void Instruments::SLBankChange() {
+    // The lower list is rebuilt only on a system with the card's own MIDI device.
+    if (ctx_.Midi.DefaultMidiDevice != -1)
+        FillInstrumentList(kLowerManual);
+    else
+        SendBankAndProgram(kLowerManual);
+}
+
+void Instruments::SelectSynChange() {
+    const int emulation = SelectSyn->currentIndex();
+    if (emulation < 0)
+        return;
+    // The device is closed while the card changes banks: the refresh sends nothing to it.
+    const int device_entry = devices_.LMidiDevs->currentIndex();
+    if (device_entry > 0)
+        ctx_.Midi.MidiDeviceClose();
+    const platform::Cursor previous = platform::User().GetCursor();
+    platform::User().SetCursor(platform::Cursor::Wait);
+    awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
+    ctx_.SbwinIni->WriteInteger(keys::kAwe32, keys::kSynthesizer, emulation);
+    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    // The sound memory gauge shows the new sizes (user banks).
+    RefreshInstruments();
+    platform::User().SetCursor(previous);
+    if (device_entry > 0)
+        ctx_.Midi.MidiDeviceOpen(static_cast<std::uint16_t>(device_entry - 1));
+}
+
+} // namespace app

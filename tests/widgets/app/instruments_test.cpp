@@ -1,0 +1,115 @@
+#include "app/instruments.h"
+
+#include "access/awemanager.h"
+#include "tests/widgets/app/pianofixture.h"
+
+namespace {
+
+class InstrumentsPage : public PianoWindow {
+protected:
+    app::Instruments* in = nullptr;
+    void StartOnKeyboardPage() {
+        Start();
+        window->AWEBook->setCurrentIndex(0);
+        in = window->Instrument.get();
+    }
+    std::string MonitorLog() { return testsupport::ReadFile(windir.file("MIDIMON.LOG")); }
+};
+
+TEST_F(InstrumentsPage, ListsHold128NumberedProgramsOfTheManagersNames) {
+    StartOnKeyboardPage();
+    for (QComboBox* list : {in->UInstr, in->LInstr}) {
+        ASSERT_EQ(list->count(), 128);
+        EXPECT_EQ(list->itemText(0), app::InstrumentEntry(0, awe::AweGetInstrumentName(0, 0)));
+        EXPECT_GT(list->itemText(0).size(), 4);
+        EXPECT_TRUE(list->itemText(7).startsWith("007:"));
+        EXPECT_TRUE(list->itemText(127).startsWith("127:"));
+        EXPECT_EQ(list->currentIndex(), 0);
+    }
+}
+
+TEST_F(InstrumentsPage, ChoosingAnInstrumentSendsItsProgramOnTheRowsChannel) {
+    StartOnKeyboardPage();
+    Pick(in->UInstr, 3);
+    Pick(in->LInstr, 1);
+    EXPECT_EQ(sent, (Messages{0x01C0, 0x02C0, 0x03C0, 0x01C1}));
+}
+
+TEST_F(InstrumentsPage, ABankChangeKeepsTheProgramAndSendsBankThenProgram) {
+    StartOnKeyboardPage();
+    Pick(in->UInstr, 5);
+    sent.clear();
+    in->SUBank->SetValue(8);
+    EXPECT_EQ(sent, (Messages{0x0800B0, 0x05C0}));
+    EXPECT_EQ(in->UInstr->count(), 128);
+    EXPECT_EQ(in->UInstr->currentIndex(), 5);
+    EXPECT_EQ(in->UInstr->itemText(5), app::InstrumentEntry(5, awe::AweGetInstrumentName(8, 5)));
+}
+
+TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndProgram) {
+    // A system whose drivers name no Sound Blaster 32 device.
+    testsupport::WriteFile(windir.file("SYSTEM.INI"),
+                           "[sndblst.drv]\nPort=220\n[drivers]\nmidi=midimon.drv\n");
+    StartOnKeyboardPage();
+    ASSERT_EQ(window->Context().Midi.DefaultMidiDevice, -1);
+    const QString before = in->LInstr->itemText(0);
+    in->SLBank->SetValue(8);
+    EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
+    EXPECT_EQ(in->LInstr->itemText(0), before); // bank 0's names stay
+    EXPECT_NE(app::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)), before);
+}
+
+TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {
+    StartOnKeyboardPage();
+    ASSERT_GE(window->Context().Midi.DefaultMidiDevice, 0);
+    in->SLBank->SetValue(8);
+    EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
+    EXPECT_EQ(in->LInstr->itemText(0), app::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)));
+}
+
+TEST_F(InstrumentsPage, StartShowsTheCardsEmulationAndWritesNothing) {
+    ASSERT_TRUE(awe::AweOpen());
+    awe::AweSetEmulation(2);
+    awe::AweClose();
+    StartOnKeyboardPage();
+    EXPECT_EQ(in->SelectSyn->currentText(), "MT 32");
+    EXPECT_EQ(in->LSynth->text(), "Synth emulation:");
+    EXPECT_EQ(platform::TIniFile("SBWIN.INI").ReadString("AWE32", "Synthesizer", "none"), "none");
+}
+
+TEST_F(InstrumentsPage, UserSynthIsWrittenAsThreeWithTheHourglassMeanwhile) {
+    StartOnKeyboardPage();
+    window->AWEBook->setCurrentIndex(1);
+    Pick(in->SelectSyn, 3);
+    EXPECT_EQ(platform::TIniFile("SBWIN.INI").ReadString("AWE32", "Synthesizer", ""), "3");
+    ASSERT_TRUE(awe::AweGetEmulation() == 3);
+    const auto cursors = user.CursorChanges();
+    ASSERT_GE(cursors.size(), 2u);
+    EXPECT_EQ(cursors.front(), platform::Cursor::Wait);
+    EXPECT_EQ(cursors.back(), platform::Cursor::Arrow);
+    // The user synth's banks are empty until the user loads one.
+    EXPECT_EQ(in->UInstr->itemText(0), "000:");
+}
+
+TEST_F(InstrumentsPage, AnEmulationChangeClosesTheSystemDeviceAndReopensIt) {
+    StartOnKeyboardPage();
+    const int monitor = window->Devices->LMidiDevs->findText("MIDI Monitor");
+    ASSERT_GT(monitor, 0);
+    Pick(window->Devices->LMidiDevs, monitor);
+    ASSERT_TRUE(window->Context().Midi.DeviceOpen);
+    fs::remove(windir.file("MIDIMON.LOG"));
+    window->AWEBook->setCurrentIndex(1);
+    Pick(in->SelectSyn, 1);
+    std::string expected;
+    for (int channel = 0; channel < 16; ++channel)
+        expected += QStringLiteral("B%1 7B 00\n").arg(channel, 1, 16).toUpper().toStdString();
+    expected += "C1 00\n";
+    std::string log;
+    for (const auto& line : QString::fromStdString(MonitorLog()).split('\n', Qt::SkipEmptyParts))
+        log += line.section(' ', 1).toStdString() + "\n";
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(window->Context().Midi.DeviceOpen);
+}
+
+} // namespace
