@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace app {
 
 QString InstrumentEntry(int program, const std::string& name) {
@@ -74,6 +76,12 @@ QComboBox* Instruments::List(int manual) const {
 }
 controls::TSpinEd* Instruments::Bank(int manual) const {
     return manual == kUpperManual ? SUBank : SLBank;
+}
+
+void Instruments::PlaceLists(int left) {
+    const int right = LUBank->x() - 4;
+    for (QComboBox* list : {UInstr, LInstr})
+        list->setGeometry(left, list->y(), std::max(right - left, 80), list->height());
 }
 
 void Instruments::ShowEmulation(std::uint16_t emulation) {

@@ -31,6 +31,8 @@ class Instruments : public QObject {
 public:
     Instruments(AppContext& ctx, DeviceList& devices, QWidget* keyboard_page, QWidget* awe32_page);
 
+    // The lists begin at `left` (after the manual's label) and end before "Bank".
+    void PlaceLists(int left);
     // Start-up: the emulation the card is in, shown without running the handler.
     void ShowEmulation(std::uint16_t emulation);
     // Bank select and program change of one manual, as its row shows them.

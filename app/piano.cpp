@@ -9,12 +9,15 @@
 #include "app/keyboardpiano.h"
 #include "app/manualrows.h"
 #include "app/settings.h"
+#include "controls/lbleffct.h"
 #include "platform/userservices.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace app {
 
@@ -67,6 +70,9 @@ TfrmPiano::TfrmPiano(Options options)
     Manuals = std::make_unique<ManualRows>(ctx_, KeyboardPage);
     Manuals->OnManualSelected = [this] { ShowManualSettings(); };
     Instrument = std::make_unique<Instruments>(ctx_, *Devices, KeyboardPage, Awe32Page);
+    Instrument->PlaceLists(std::max(Manuals->LabelEffect1->geometry().right(),
+                                    Manuals->LabelEffect3->geometry().right()) +
+                           6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
 
     // The effect variation name dialog and the bank information dialog are created with
