@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,18 @@ TEST_F(InterpreterTest, ARepeatedMixerMessageLeavesSbwinAsItIs) {
     Send(Message('M', {10, 8, 8, 26, 26, 11, 4, 1}));
     EXPECT_EQ(Sbwin("AWE32", "Treble"), "11");
     EXPECT_EQ(Sbwin("AWE32", "Bass"), "4");
+}
+
+TEST_F(InterpreterTest, TheCardIsAlwaysAtTheStandardPortsWhateverTheHostUses) {
+    // A host with an access layer of its own, set to a card at 0x280, as MERIDOLA may be.
+    awe::EmuBasePort = 0x680;
+    Send(Message('M', {20, 8, 8, 26, 26, 11, 5, 4}));
+    awe::EmuBasePort = awe::kDefaultEmuBasePort;
+    EXPECT_EQ(bus.MixerWrites(0x220).size(), 12u);
+    const std::set<std::uint16_t> standard = {0x224, 0x225, 0xA20, 0xA22, 0xA24, 0xE22};
+    for (const auto& write : bus.Writes())
+        EXPECT_TRUE(standard.count(write.port)) << write;
+    EXPECT_FALSE(bus.EmuWrites(0x620).empty());
 }
 
 TEST_F(InterpreterTest, MixerBodyLongerThan8BytesUsesTheFirst8) {
