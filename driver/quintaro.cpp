@@ -102,8 +102,13 @@ std::uint32_t LongData(std::uintptr_t header) {
         result = MIDIERR_NOTREADY; // the caller keeps its buffer
     } else {
         auto* hdr = reinterpret_cast<MIDIHDR*>(header);
-        // Prepared or not, open or not: the buffer is applied and handed back done.
-        ApplyConfigBuffer(reinterpret_cast<const std::uint8_t*>(hdr->lpData), hdr->dwBufferLength);
+        // Prepared or not, open or not: the buffer is applied and handed back done. Nothing
+        // that goes wrong while applying it may escape into the host.
+        try {
+            ApplyConfigBuffer(reinterpret_cast<const std::uint8_t*>(hdr->lpData),
+                              hdr->dwBufferLength);
+        } catch (...) {
+        }
         hdr->dwFlags |= MHDR_DONE;
         NotifyClient(MOM_DONE, header, 0);
     }
@@ -111,15 +116,17 @@ std::uint32_t LongData(std::uintptr_t header) {
     return result;
 }
 
-void Load() {
+void Load() noexcept try {
     const std::string description = GetPrivateProfileString(
         kDescriptionSection, kDriverFileName, "", kControlIni, kDescriptionBufferChars);
     if (description.empty())
         WritePrivateProfileString(kDescriptionSection, kDriverFileName, kDriverDescription,
                                   kControlIni);
+} catch (...) {
+    // A description that cannot be registered does not keep the driver from loading.
 }
 
-std::uint32_t Configure(std::uintptr_t param1) {
+std::uint32_t Configure(std::uintptr_t param1) noexcept try {
     MessageBoxRequest about;
     about.type = MsgType::Plain;
     about.text = kAboutText;
@@ -127,6 +134,8 @@ std::uint32_t Configure(std::uintptr_t param1) {
     about.buttons = mbOK;
     about.owner = static_cast<HWND>(param1 & 0xFFFF);
     User().MessageBox(about);
+    return DRVCNF_CANCEL;
+} catch (...) {
     return DRVCNF_CANCEL;
 }
 
