@@ -57,25 +57,33 @@ std::string Trim(std::string s) {
     return s;
 }
 
-// A display of our own, on a number nobody uses.
+// A display of our own: Xvfb takes the first free number and tells us which.
 class Xvfb {
 public:
     Xvfb() {
-        for (int n = 140; n < 240; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            display_ = ":" + std::to_string(n);
-            pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-            for (int i = 0; i < 100; ++i) {
-                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                    return;
-                std::this_thread::sleep_for(50ms);
-            }
-            kill(pid_, SIGTERM);
-            WaitFor(pid_, 2s);
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipe_fds[0]);
+            const std::string fd = std::to_string(pipe_fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        pid_ = -1;
+        close(pipe_fds[1]);
+        std::string number;
+        char c;
+        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipe_fds[0]);
+        if (number.empty()) {
+            WaitFor(pid_, 5s);
+            pid_ = -1;
+            return;
+        }
+        display_ = ":" + number;
     }
     ~Xvfb() {
         if (pid_ > 0) {

@@ -66,28 +66,35 @@ void BM_KeyToTheMidiMonitor(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToTheMidiMonitor);
 
-// A display of our own, on a number nobody uses.
+// A display of our own: Xvfb takes the first free number and tells us which.
 struct Xvfb {
     std::string display;
     pid_t pid = -1;
     Xvfb() {
-        for (int n = 240; n < 340 && pid < 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists(socket))
-                continue;
-            display = ":" + std::to_string(n);
-            pid = fork();
-            if (pid == 0) {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-                std::this_thread::sleep_for(50ms);
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(pipe_fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            const std::string fd = std::to_string(pipe_fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
+        close(pipe_fds[1]);
+        std::string number;
+        char c;
+        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipe_fds[0]);
+        if (number.empty()) {
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        display = ":" + number;
     }
     ~Xvfb() {
         if (pid > 0) {
