@@ -31,7 +31,7 @@ bool HandleOpen(std::uint32_t handle) {
     return open_handles.count(handle) != 0;
 }
 
-// Bank and program numbers arrive widened; anything above 16 bits is no bank at all.
+// Bank numbers arrive widened to pointer size; only 0..127 name a bank.
 bool AsBank(std::uintptr_t value, std::uint16_t& bank) {
     if (value >= card::kUserBankCount)
         return false;
