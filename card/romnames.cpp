@@ -165,7 +165,7 @@ constexpr auto kGeneralMidiNames = std::to_array<std::string_view>({
 });
 static_assert(kGeneralMidiNames.size() == 128);
 
-// The preset timbres of the MT-32 sound module, timbre 1 at program 0.
+// The preset timbres of the MT 32 emulation, timbre 1 at program 0.
 constexpr auto kMt32Names = std::to_array<std::string_view>({
     "AcouPiano1", "AcouPiano2", "AcouPiano3", "ElecPiano1", "ElecPiano2", "ElecPiano3",
     "ElecPiano4", "Honkytonk",  "Elec Org 1", "Elec Org 2", "Elec Org 3", "Elec Org 4",
