@@ -1,6 +1,7 @@
 #include "app/instruments.h"
 
 #include "access/awemanager.h"
+#include "tests/support/soundfontwriter.h"
 #include "tests/widgets/app/pianofixture.h"
 
 namespace {
@@ -110,6 +111,21 @@ TEST_F(InstrumentsPage, AnEmulationChangeClosesTheSystemDeviceAndReopensIt) {
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(window->Context().Midi.DeviceOpen);
+}
+
+TEST_F(InstrumentsPage, TheUserBanksInstrumentsAreCounted) {
+    StartOnKeyboardPage();
+    EXPECT_TRUE(in->LInstrCount->text().isEmpty()); // nothing loaded: no count shown
+    window.reset();
+    testsupport::TestSoundFont font;
+    font.presets = {{"Piano", 0, 0}, {"Strings", 5, 0}};
+    testsupport::WriteSoundFont(windir.file("TWO.SF2"), font);
+    ASSERT_TRUE(awe::AweOpen());
+    awe::AweLoadBank(1, windir.file("TWO.SF2").string());
+    ASSERT_EQ(awe::AweLastResult, 0u);
+    awe::AweClose();
+    StartOnKeyboardPage();
+    EXPECT_EQ(in->LInstrCount->text(), "2 instruments defined");
 }
 
 } // namespace
