@@ -196,13 +196,17 @@ TEST_F(MeridolaUnderX, PlaysBothManualsIntoTheMidiMonitorAndKeepsItsSettings) {
     std::this_thread::sleep_for(300ms);
     Xdotool({"windowfocus", "--sync", window});
     Xdotool({"key", "--delay", "60", "q", "1", "z"});
+    // Held for a second, "Q" auto-repeats: still one note-on and one note-off.
+    Xdotool({"keydown", "q"});
+    std::this_thread::sleep_for(1200ms);
+    Xdotool({"keyup", "q"});
     std::this_thread::sleep_for(300ms);
 
     CloseWindow(window);
     ASSERT_EQ(WaitFor(meridola, 15s), 0);
 
-    std::vector<std::string> expected{"C1 00",    "90 3C 64", "80 3C 64", "90 3B 64",
-                                      "80 3B 64", "91 24 64", "81 24 64"};
+    std::vector<std::string> expected{"C1 00",    "90 3C 64", "80 3C 64", "90 3B 64", "80 3B 64",
+                                      "91 24 64", "81 24 64", "90 3C 64", "80 3C 64"};
     // Closing the device ends every note on every channel.
     for (int channel = 0; channel < 16; ++channel) {
         static constexpr char kHex[] = "0123456789ABCDEF";
