@@ -160,7 +160,7 @@ void Instruments::SelectSynChange() {
     awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
     ctx_.SbwinIni->WriteInteger(keys::kAwe32, keys::kSynthesizer, emulation);
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
-    // The sound memory gauge shows the new sizes (user banks).
+    // [user banks, to come] The sound memory gauge: maximum DramTotal, position DramFree.
     RefreshInstruments();
     platform::User().SetCursor(previous);
     if (device_entry > 0)

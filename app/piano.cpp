@@ -75,8 +75,8 @@ TfrmPiano::TfrmPiano(Options options)
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
 
-    // The effect variation name dialog and the bank information dialog are created with
-    // the effects manager and the user banks.
+    // [effects manager, user banks, to come] The effect variation name dialog and the bank
+    // information dialog are created here, hidden.
 
     FormCreate();
 }
@@ -93,7 +93,7 @@ void TfrmPiano::FormCreate() {
         return;
     }
     // 2. ProgramDir came with the options (the running executable's folder).
-    // 3. The mixer presets of MIXER.DAT are loaded here by the mixer panel.
+    // 3. [mixer panel, to come] Load the mixer presets of MIXER.DAT into the preset list.
 
     // 4.
     ctx_.SbwinIni.emplace(files::kSbwinIni);
@@ -107,7 +107,7 @@ void TfrmPiano::FormCreate() {
     const Settings settings = ReadSettings(*ctx_.MeridolaIni, *ctx_.SbwinIni);
     // 7.
     ctx_.CaptureKeys = Capture->CheckBox1->isChecked();
-    // 8. Message boxes show plain text buttons: the Qt user services draw them that way.
+    // 8. Message boxes show plain text buttons: the program's style gives them no pictures.
     // 9.
     Devices->FillMidiDeviceList();
     // 10.
@@ -130,20 +130,21 @@ void TfrmPiano::FormCreate() {
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     // 12.3
     Instrument->ShowEmulation(awe::AweGetEmulation());
-    // 12.4 User bank 1's description (user banks).
-    // 12.5 and 12.6 The custom variations of REVERB.DAT and CHORUS.DAT and the selections
-    //      read in 12.1 (effects manager).
-    // 12.7 and 12.8 The sound memory gauge and the current user bank (user banks).
+    // 12.4 [user banks, to come] Show user bank 1's description.
+    // 12.5 [effects manager, to come] Load REVERB.DAT and CHORUS.DAT into the lists.
+    // 12.6 [effects manager, to come] Select the variations read in 12.1.
+    // 12.7 [user banks, to come] The sound memory gauge: maximum DramTotal, position DramFree.
+    // 12.8 [user banks, to come] Show the current user bank's information.
     // 13.
     AWEBook->setCurrentIndex(settings.LastPage);
     // 14.
     Instrument->RefreshInstruments();
     // 15.
     Controls->ChooseStartNrpn();
-    // 16. and 17. The reverb parameter list and the selected variations applied (effects
-    //     manager), from these names:
+    // 16. [effects manager, to come] The reverb parameter list from these names.
     ctx_.ReverbParameterNames = settings.ReverbParameterNames;
-    // 18. The MIDI digital EQ sliders take these values (mixer panel).
+    // 17. [effects manager, to come] Apply the selected chorus, then the selected reverb.
+    // 18. [mixer panel, to come] The MIDI digital EQ sliders take these values, applying them.
     ctx_.EqTreble = settings.Treble;
     ctx_.EqBass = settings.Bass;
     // 19.
@@ -151,9 +152,9 @@ void TfrmPiano::FormCreate() {
     Instrument->SendBankAndProgram(kLowerManual);
     // 20.
     ctx_.ShowHints = settings.ShowHints;
-    // 21. The bank browser's folder (user banks).
+    // 21. [user banks, to come] The bank browser opens in this folder.
     ctx_.SbkPath = settings.SbkPath;
-    // 22. RefreshMixerPanel (mixer panel).
+    // 22. [mixer panel, to come] RefreshMixerPanel.
     // 23. Keys pressed before this point are never captured.
     InstallHooks();
 }
@@ -171,7 +172,8 @@ void TfrmPiano::InstallHooks() {
 }
 
 void TfrmPiano::AppActivate() {
-    // RefreshMixerPanel (mixer panel): the levels other programs set appear on return.
+    // [mixer panel, to come] RefreshMixerPanel: the levels other programs set appear on
+    // return.
 }
 
 void TfrmPiano::AWEBookChange() {
@@ -207,7 +209,7 @@ void TfrmPiano::FormDestroy() {
     WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
     ctx_.SbwinIni.reset();
     ctx_.MeridolaIni.reset();
-    // 7. MIXER.DAT is rewritten from the preset list (mixer panel).
+    // 7. [mixer panel, to come] Rewrite MIXER.DAT from the preset list.
 }
 
 } // namespace app

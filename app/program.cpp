@@ -8,6 +8,7 @@
 #include "platform/windir.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -27,6 +28,17 @@ void OnTerminationSignal(int) {
     [[maybe_unused]] const auto ignored = write(termination_pipe[1], &byte, 1);
 }
 
+// Buttons of message boxes show their text alone, without pictures.
+class PlainButtonsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 } // namespace
 
 int RunMeridola(int argc, char** argv) {
@@ -38,6 +50,7 @@ int RunMeridola(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
+    QApplication::setStyle(new PlainButtonsStyle);
     platform::QtUserServices user_services;
     platform::SetUserServices(&user_services);
     platform::InstallQtPostWaker();
