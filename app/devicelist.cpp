@@ -22,7 +22,7 @@ DeviceList::DeviceList(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_
 void DeviceList::FillMidiDeviceList() {
     LMidiDevs->clear();
     for (const std::string& name : ctx_.Midi.FillMidiDeviceList())
-        LMidiDevs->addItem(QString::fromLocal8Bit(name.c_str()));
+        LMidiDevs->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void DeviceList::SelectManagerEntry() {
