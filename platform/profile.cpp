@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -154,18 +158,78 @@ int LockInterruptibly(int fd, int operation) {
     return rc;
 }
 
-// The file's current text under a shared lock; empty when it does not exist or cannot be read.
-// Writers replace the file whole by renaming, so whatever inode is opened here is complete.
-std::string ReadProfileFile(const fs::path& path) {
-    std::string bytes;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    LockInterruptibly(fd, LOCK_SH);
-    if (!ReadAll(fd, bytes))
-        bytes.clear();
-    close(fd);
-    return bytes;
+// The parsed lines of a settings file, parsed again only when the file changed. Writers replace
+// the file by renaming a new one over it, so a file whose device, inode, size and modification
+// time are those of the last read holds the same text. Readers (QUINTARO for every mixer
+// message, MERIDOLA at start-up) then cost one stat instead of an open, a lock and a parse.
+// File times are as coarse as the kernel's tick, and a freed inode number can come back: a file
+// changed within the last moments is therefore not remembered, so that two writes in one tick
+// cannot pass for the text read before them.
+class ParsedFileCache {
+public:
+    std::shared_ptr<const std::vector<Line>> Lines(const fs::path& path) {
+        struct stat now {};
+        const bool exists = stat(path.c_str(), &now) == 0;
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = entries_.find(path.string());
+        if (exists && it != entries_.end() && Same(it->second.identity, now))
+            return it->second.lines;
+        Entry entry;
+        std::string bytes;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            LockInterruptibly(fd, LOCK_SH);
+            if (!ReadAll(fd, bytes))
+                bytes.clear();
+            fstat(fd, &entry.identity);
+            close(fd);
+        }
+        entry.lines = std::make_shared<const std::vector<Line>>(ParseLines(bytes));
+        // A missing file is not remembered: it may appear any time.
+        if (fd < 0 || !SettledBefore(entry.identity))
+            return entry.lines;
+        if (entries_.size() >= kMaxFiles)
+            entries_.clear();
+        auto lines = entry.lines;
+        entries_[path.string()] = std::move(entry);
+        return lines;
+    }
+
+    void Forget(const fs::path& path) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        entries_.erase(path.string());
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 16;
+    static constexpr long long kSettleNs = 100'000'000; // well above any kernel tick
+
+    static bool SettledBefore(const struct stat& file) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long age = (now.tv_sec - file.st_mtim.tv_sec) * 1'000'000'000LL +
+                              (now.tv_nsec - file.st_mtim.tv_nsec);
+        return age > kSettleNs;
+    }
+    struct Entry {
+        struct stat identity {};
+        std::shared_ptr<const std::vector<Line>> lines;
+    };
+    static bool Same(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    }
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+ParsedFileCache& Cache() {
+    static ParsedFileCache cache;
+    return cache;
+}
+
+std::shared_ptr<const std::vector<Line>> ReadProfileLines(const fs::path& path) {
+    return Cache().Lines(path);
 }
 
 // A symbolic link to a settings file is followed: the rename replaces the file it names.
@@ -333,8 +397,8 @@ bool ApplyWrite(std::vector<Line>& lines, std::string_view section,
 std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                     std::string_view def, const std::string& file,
                                     std::size_t max_len) {
-    const std::string bytes = ReadProfileFile(ResolveWindowsFile(file));
-    const std::vector<Line> lines = ParseLines(bytes);
+    const auto parsed = ReadProfileLines(ResolveWindowsFile(file));
+    const std::vector<Line>& lines = *parsed;
     const SectionRange range = FindSection(lines, Trim(section));
     if (!key) {
         // The key names, each ended by a NUL, as the system has always returned them.
@@ -363,8 +427,8 @@ std::string GetPrivateProfileString(std::string_view section, std::optional<std:
 std::vector<std::string> GetPrivateProfileSection(std::string_view section,
                                                   const std::string& file) {
     std::vector<std::string> names;
-    const std::string bytes = ReadProfileFile(ResolveWindowsFile(file));
-    const std::vector<Line> lines = ParseLines(bytes);
+    const auto parsed = ReadProfileLines(ResolveWindowsFile(file));
+    const std::vector<Line>& lines = *parsed;
     const SectionRange range = FindSection(lines, Trim(section));
     if (range.begin == std::string::npos)
         return names;
@@ -379,6 +443,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     if (!SafeToWrite(section, key, value))
         return false;
     const fs::path path = WriteTarget(ResolveWindowsFile(file));
+    Cache().Forget(ResolveWindowsFile(file));
     // Deleting from a file that does not exist has nothing to do, and creates nothing.
     const bool deletes = !key || !value;
     ExclusiveFileLock lock(path, !deletes);

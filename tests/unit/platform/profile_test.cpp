@@ -1,8 +1,11 @@
 #include "platform/profile.h"
 #include "tests/support/testwindir.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +192,44 @@ TEST(Profile, ValueWrittenWithBlanksReadsTrimmed) {
 
 // MERIDOLA and QUINTARO write SBWIN.INI from different processes at once: every write of
 // both must survive, and a reader must never see a half-written file.
+// Reads of a file that has settled are served from memory; any change made to the file since,
+// by this program or another one, in place or by replacing it, is seen by the next read.
+TEST(Profile, ReadAfterTheFileChangedSeesTheChange) {
+    TempWindowsDirectory windir;
+    const auto path = windir.file("CACHE.INI");
+    const auto age = [&] {
+        const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, 0), 0);
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        const char* expected;
+    };
+    const std::vector<Change> changes = {
+        {"rewritten in place, same size", [&] { WriteFile(path, "[A]\nk=2\n"); }, "2"},
+        {"grown in place", [&] { WriteFile(path, "[A]\nk=345\n"); }, "345"},
+        {"replaced by another file",
+         [&] {
+             WriteFile(windir.file("NEW.INI"), "[A]\nk=6\n");
+             std::filesystem::rename(windir.file("NEW.INI"), path);
+         },
+         "6"},
+        {"written through the profile",
+         [&] { WritePrivateProfileString("A", "k", "7", path.string()); }, "7"},
+        {"removed", [&] { std::filesystem::remove(path); }, "none"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        WriteFile(path, "[A]\nk=1\n");
+        age();
+        ASSERT_EQ(GetPrivateProfileString("A", "k", "none", path.string()), "1");
+        ASSERT_EQ(GetPrivateProfileString("A", "k", "none", path.string()), "1");
+        change.apply();
+        EXPECT_EQ(GetPrivateProfileString("A", "k", "none", path.string()), change.expected);
+    }
+}
+
 TEST(Profile, TwoProcessesWritingOneFileLoseNothing) {
     TempWindowsDirectory windir;
     constexpr int kWrites = 150;
