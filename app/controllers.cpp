@@ -40,30 +40,30 @@ QLabel* MakeLabel(QWidget* page, const QString& text, int x, int y, int width) {
 } // namespace
 
 Controllers::Controllers(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
-    LController = MakeLabel(page, QStringLiteral("Controller:"), 52, 172, 64);
+    LController = MakeLabel(page, QStringLiteral("Controller:"), 52, 162, 64);
     CLCombo = new QComboBox(page);
-    CLCombo->setGeometry(118, 168, 104, 22);
+    CLCombo->setGeometry(52, 178, 104, 22);
     CLCombo->setToolTip(QStringLiteral("MIDI controllers"));
     CLCombo->setFocusPolicy(Qt::ClickFocus);
     for (const auto& entry : kControllers)
         CLCombo->addItem(QString::fromLatin1(entry.text));
     CLSlider = MakeSlider(page, 0, 127, 100);
-    CLSlider->setGeometry(228, 170, 127, 18);
-    CLValue = MakeLabel(page, QStringLiteral("100"), 360, 172, 30);
+    CLSlider->setGeometry(162, 180, 127, 18);
+    CLValue = MakeLabel(page, QStringLiteral("100"), 294, 181, 30);
 
-    LNrpn = MakeLabel(page, QStringLiteral("NRPN:"), 52, 204, 64);
+    LNrpn = MakeLabel(page, QStringLiteral("NRPN:"), 52, 206, 64);
     CmbLNrpn = new QComboBox(page);
-    CmbLNrpn->setGeometry(118, 200, 104, 22);
+    CmbLNrpn->setGeometry(52, 222, 120, 22);
     CmbLNrpn->setFocusPolicy(Qt::ClickFocus);
     for (const auto& entry : kNrpnParameters)
         CmbLNrpn->addItem(QString::fromLatin1(entry.text));
     sLNrpn = MakeSlider(page, 0, 255, 0);
-    sLNrpn->setGeometry(228, 202, 127, 18);
-    NrpnValue = MakeLabel(page, QStringLiteral("0"), 360, 204, 40);
-    LRealtime = MakeLabel(page, QString(), 228, 222, 60);
+    sLNrpn->setGeometry(178, 224, 127, 18);
+    NrpnValue = MakeLabel(page, QStringLiteral("0"), 310, 225, 40);
+    LRealtime = MakeLabel(page, QString(), 178, 244, 60);
 
     bLReset = new QPushButton(QStringLiteral("Reset"), page);
-    bLReset->setGeometry(52, 232, 60, 24);
+    bLReset->setGeometry(332, 177, 56, 24);
     bLReset->setToolTip(QStringLiteral("reset all controllers"));
     bLReset->setFocusPolicy(Qt::NoFocus);
 
