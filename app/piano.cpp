@@ -5,6 +5,7 @@
 #include "app/capturebox.h"
 #include "app/controllers.h"
 #include "app/devicelist.h"
+#include "app/dialogcapture.h"
 #include "app/instruments.h"
 #include "app/keyboardpiano.h"
 #include "app/manualrows.h"
@@ -75,6 +76,10 @@ TfrmPiano::TfrmPiano(Options options)
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
 
+    // Every file dialog from here on suspends the keyboard capture while it is open.
+    dialog_capture_ = std::make_unique<DialogCapture>(ctx_, platform::User());
+    platform::SetUserServices(dialog_capture_.get());
+
     // [effects manager, user banks, to come] The effect variation name dialog and the bank
     // information dialog are created here, hidden.
 
@@ -83,6 +88,8 @@ TfrmPiano::TfrmPiano(Options options)
 
 TfrmPiano::~TfrmPiano() {
     FormDestroy();
+    if (&platform::User() == dialog_capture_.get())
+        platform::SetUserServices(&dialog_capture_->Inner());
 }
 
 void TfrmPiano::FormCreate() {

@@ -16,6 +16,7 @@ class QTabWidget;
 namespace app {
 
 class CaptureBox;
+class DialogCapture;
 class Controllers;
 class DeviceList;
 class Instruments;
@@ -66,6 +67,7 @@ public:
 private:
     void InstallHooks();
 
+    std::unique_ptr<DialogCapture> dialog_capture_;
     std::unique_ptr<KeyHook> key_hook_;
     std::unique_ptr<QObject> hint_switch_;
     bool destroyed_ = false;

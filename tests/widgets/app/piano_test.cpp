@@ -292,6 +292,37 @@ TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
     EXPECT_EQ(probe.BoxTexts(), std::vector<std::string>{"Delete it ?"});
 }
 
+TEST_F(PianoWindow, FileDialogsRunWithCaptureOffAndBoxesWithCaptureAsItIs) {
+    struct Probe : testsupport::ScriptedUserServices {
+        const app::AppContext* ctx = nullptr;
+        std::vector<bool> capture_seen;
+        std::optional<std::string> OpenFileDialog(const platform::FileDialogRequest& r) override {
+            capture_seen.push_back(ctx->CaptureKeys);
+            return ScriptedUserServices::OpenFileDialog(r);
+        }
+        std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& r) override {
+            capture_seen.push_back(ctx->CaptureKeys);
+            return ScriptedUserServices::SaveFileDialog(r);
+        }
+        platform::MsgResult MessageBox(const platform::MessageBoxRequest& r) override {
+            capture_seen.push_back(ctx->CaptureKeys);
+            return ScriptedUserServices::MessageBox(r);
+        }
+    } probe;
+    platform::SetUserServices(&probe);
+    Start();
+    probe.ctx = &window->Context();
+    probe.QueueOpenFile("/tmp/a.mid");
+    EXPECT_EQ(platform::User().OpenFileDialog({}), std::optional<std::string>("/tmp/a.mid"));
+    EXPECT_EQ(platform::User().SaveFileDialog({}), std::nullopt);
+    platform::ShowMessage(platform::MsgType::Error, "Cannot open midi device");
+    EXPECT_EQ(probe.capture_seen, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(window->Context().CaptureKeys);
+    Stop();
+    EXPECT_EQ(&platform::User(), &probe); // the window hands the services back
+    platform::SetUserServices(&user);
+}
+
 TEST_F(PianoWindow, ABoxThroughMessageDlgNoCaptureAnswersItsKeyboardShortcut) {
     Start();
     platform::QtUserServices real_boxes;

@@ -1,0 +1,19 @@
+#include "app/dialogcapture.h"
+
+#include "app/context.h"
+
+namespace app {
+
+std::optional<std::string>
+DialogCapture::OpenFileDialog(const platform::FileDialogRequest& request) {
+    CaptureSuspended suspended(ctx_);
+    return inner_.OpenFileDialog(request);
+}
+
+std::optional<std::string>
+DialogCapture::SaveFileDialog(const platform::FileDialogRequest& request) {
+    CaptureSuspended suspended(ctx_);
+    return inner_.SaveFileDialog(request);
+}
+
+} // namespace app
