@@ -1,0 +1,12 @@
+#pragma once
+// The MIDI digital equalizer of the mixer panel, applied to the EMU8000.
+#include "app/context.h"
+
+namespace app {
+
+// Writes the equalizer from ctx.EqBass and ctx.EqTreble, then applies the selected chorus and
+// the selected reverb again (custom above entry 7, built-in otherwise), because the equalizer's
+// init array rewrites registers the effects engine shares.
+void ApplyMidiEqualizer(AppContext& ctx);
+
+} // namespace app
