@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace effects {
+class TfrmEfx;
+}
+
 namespace app {
 
 inline constexpr int kUpperManual = 0;
@@ -77,6 +81,15 @@ struct AppContext {
     int UserBank = 1;
     // The bank browser's folder from the settings.
     std::string SbkPath;
+
+    // --- effects manager ---
+    // The name dialog of effect variations and mixer presets, created hidden at start-up and
+    // reused; owned by the main window.
+    effects::TfrmEfx* frmEfx = nullptr;
+    // The equalizer from the "MIDI Digital  EQ" sliders, then the selected chorus and reverb
+    // again; installed by the mixer panel (unset: nothing happens).
+    std::function<void()> ApplyMidiEqualizer;
+    // --- end of effects manager ---
 };
 
 // Capture back to the check box's state.
