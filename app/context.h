@@ -86,9 +86,6 @@ struct AppContext {
     // The name dialog of effect variations and mixer presets, created hidden at start-up and
     // reused; owned by the main window.
     effects::TfrmEfx* frmEfx = nullptr;
-    // The equalizer from the "MIDI Digital  EQ" sliders, then the selected chorus and reverb
-    // again; installed by the mixer panel (unset: nothing happens).
-    std::function<void()> ApplyMidiEqualizer;
     // --- end of effects manager ---
 };
 
