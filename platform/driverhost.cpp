@@ -1,5 +1,6 @@
 #include "platform/driverhost.h"
 
+#include "platform/textcase.h"
 #include "platform/windir.h"
 
 #include <atomic>
@@ -10,16 +11,6 @@ namespace platform {
 
 namespace {
 std::atomic<std::uint16_t> next_driver_handle{1};
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 } // namespace
 
 bool InstallableDriver::Open(const std::filesystem::path& path, std::string& error) {
@@ -86,14 +77,9 @@ void InstallableDriver::Close() {
 std::filesystem::path FindSystemFile(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return {};
-    const std::filesystem::path dir = SystemDirectory();
+    const std::filesystem::path found = FindFileIgnoringCase(SystemDirectory(), name);
     std::error_code ec;
-    if (std::filesystem::exists(dir / name, ec))
-        return dir / name;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (SameNameIgnoringCase(entry.path().filename().string(), name))
-            return entry.path();
-    return {};
+    return std::filesystem::exists(found, ec) ? found : std::filesystem::path{};
 }
 
 std::uint32_t DrvDefDriverProc(std::uint32_t, std::uint16_t, std::uint16_t message, std::uintptr_t,

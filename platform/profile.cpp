@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/textcase.h"
 #include "platform/windir.h"
 
 #include <cctype>
@@ -30,16 +31,6 @@ std::string_view Trim(std::string_view s) {
         return {};
     const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // One line of a profile file as it stands, with what it means.

@@ -1,5 +1,7 @@
 #include "platform/windir.h"
 
+#include "platform/textcase.h"
+
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -200,18 +202,6 @@ std::string ProgramDirectory() {
     return dir;
 }
 
-namespace {
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-} // namespace
-
 fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
     fs::path exact = dir / name;
     if (Exists(exact))
@@ -219,7 +209,7 @@ fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
     // Windows file names match without regard to case; look for another spelling.
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (SameNameIgnoringCase(it->path().filename().string(), name))
+        if (EqualIgnoringCase(it->path().filename().string(), name))
             return it->path();
     return exact;
 }

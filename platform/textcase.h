@@ -1,0 +1,18 @@
+#pragma once
+// Names of sections, keys and files match without regard to case, as on the old system.
+#include <cctype>
+#include <string_view>
+
+namespace platform {
+
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace platform
