@@ -1,7 +1,5 @@
 // The virtual card's speed against the hardware it stands in for: an ISA I/O cycle takes about
 // 1 us, and an effects-engine reset cannot be shorter than its wait of 1024 samples at 44.1 kHz.
-#include "tests/support/gtestaccess.h"
-
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
 #include "platform/ports.h"

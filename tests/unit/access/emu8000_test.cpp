@@ -1,4 +1,5 @@
-#include "tests/support/gtestaccess.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "access/emu8000.h"
 #include "tests/support/recordingbus.h"
@@ -32,8 +33,7 @@ protected:
     }
 
     // The writes EmuSendInitArray makes of `array`.
-    static std::vector<EmuRegisterWrite> InitArrayWrites(const awe::InitArray& array,
-                                                         bool marked) {
+    static std::vector<EmuRegisterWrite> InitArrayWrites(const awe::InitArray& array, bool marked) {
         std::vector<EmuRegisterWrite> writes;
         for (int i = 0; i < 128; ++i) {
             const auto reg = awe::InitArrayAddress(i);

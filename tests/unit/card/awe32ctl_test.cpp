@@ -1,4 +1,5 @@
-#include "tests/support/gtestaccess.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
@@ -93,8 +94,7 @@ TEST_F(Awe32ctlTest, StatusInAnotherProcessShowsWhatThisOneWrote) {
         overlay(awe::kChorusRegisters[i].pointer, awe::kChorusRegisters[i].data_port,
                 awe::kChorusPresets[6].words[i]);
     for (int i = 0; i < 28; ++i)
-        overlay(awe::kReverbRegisters[i].pointer, awe::kReverbRegisters[i].data_port,
-                hall2[i]);
+        overlay(awe::kReverbRegisters[i].pointer, awe::kReverbRegisters[i].data_port, hall2[i]);
     EXPECT_EQ(JsonNumbers(json, "engine"), engine);
 }
 

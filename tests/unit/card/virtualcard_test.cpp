@@ -1,4 +1,5 @@
-#include "tests/support/gtestaccess.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
