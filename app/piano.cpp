@@ -11,6 +11,7 @@
 #include "app/manualrows.h"
 #include "app/settings.h"
 #include "controls/lbleffct.h"
+#include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ TfrmPiano::TfrmPiano(Options options)
                                     Manuals->LabelEffect3->geometry().right()) +
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
+    Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
 
     // Every file dialog from here on suspends the keyboard capture while it is open.
     dialog_capture_ = std::make_unique<DialogCapture>(ctx_, platform::User());
@@ -100,7 +102,8 @@ void TfrmPiano::FormCreate() {
         return;
     }
     // 2. ProgramDir came with the options (the running executable's folder).
-    // 3. [mixer panel, to come] Load the mixer presets of MIXER.DAT into the preset list.
+    // 3.
+    Mixer->LoadMixerPresets();
 
     // 4.
     ctx_.SbwinIni.emplace(files::kSbwinIni);
@@ -151,9 +154,8 @@ void TfrmPiano::FormCreate() {
     // 16. [effects manager, to come] The reverb parameter list from these names.
     ctx_.ReverbParameterNames = settings.ReverbParameterNames;
     // 17. [effects manager, to come] Apply the selected chorus, then the selected reverb.
-    // 18. [mixer panel, to come] The MIDI digital EQ sliders take these values, applying them.
-    ctx_.EqTreble = settings.Treble;
-    ctx_.EqBass = settings.Bass;
+    // 18. The MIDI digital EQ sliders take these values, applying them.
+    Mixer->SetStartEqualizer(settings.Treble, settings.Bass);
     // 19.
     Instrument->SendBankAndProgram(kUpperManual);
     Instrument->SendBankAndProgram(kLowerManual);
@@ -161,7 +163,8 @@ void TfrmPiano::FormCreate() {
     ctx_.ShowHints = settings.ShowHints;
     // 21. [user banks, to come] The bank browser opens in this folder.
     ctx_.SbkPath = settings.SbkPath;
-    // 22. [mixer panel, to come] RefreshMixerPanel.
+    // 22.
+    Mixer->RefreshMixerPanel();
     // 23. Keys pressed before this point are never captured.
     InstallHooks();
 }
@@ -179,8 +182,9 @@ void TfrmPiano::InstallHooks() {
 }
 
 void TfrmPiano::AppActivate() {
-    // [mixer panel, to come] RefreshMixerPanel: the levels other programs set appear on
-    // return.
+    // The levels other programs set appear on return.
+    if (Mixer && !ctx_.StartFailed)
+        Mixer->RefreshMixerPanel();
 }
 
 void TfrmPiano::AWEBookChange() {
@@ -216,7 +220,8 @@ void TfrmPiano::FormDestroy() {
     WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
     ctx_.SbwinIni.reset();
     ctx_.MeridolaIni.reset();
-    // 7. [mixer panel, to come] Rewrite MIXER.DAT from the preset list.
+    // 7.
+    Mixer->SaveMixerPresets();
 }
 
 } // namespace app

@@ -13,6 +13,10 @@
 
 class QTabWidget;
 
+namespace mixer {
+class MixerPanel;
+}
+
 namespace app {
 
 class CaptureBox;
@@ -63,6 +67,7 @@ public:
     std::unique_ptr<ManualRows> Manuals;
     std::unique_ptr<Instruments> Instrument;
     std::unique_ptr<Controllers> Controls;
+    std::unique_ptr<mixer::MixerPanel> Mixer;
 
 private:
     void InstallHooks();

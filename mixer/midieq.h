@@ -5,8 +5,7 @@
 namespace app {
 
 // Writes the equalizer from ctx.EqBass and ctx.EqTreble, then applies the selected chorus and
-// the selected reverb again (custom above entry 7, built-in otherwise), because the equalizer's
-// init array rewrites registers the effects engine shares.
+// the selected reverb again over it (custom above entry 7, built-in otherwise).
 void ApplyMidiEqualizer(AppContext& ctx);
 
 } // namespace app

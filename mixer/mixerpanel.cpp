@@ -1,0 +1,437 @@
+#include "mixer/mixerpanel.h"
+
+#include "access/mixerchip.h"
+#include "app/context.h"
+#include "app/messagedlgnocapture.h"
+#include "controls/newslide.h"
+#include "controls/newspin.h"
+#include "effects/frmname.h"
+#include "mixer/midieq.h"
+#include "sysex/configmessage.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPalette>
+
+#include <fstream>
+
+namespace mixer {
+
+namespace {
+
+constexpr const char* kDialogCaption = "Save mixer settings";
+constexpr const char* kNewName = "newname";
+constexpr const char* kOverwrite = "This name already exists. Overwrite existing data?";
+constexpr const char* kNameExists = "This name already exists. ";
+constexpr const char* kWillBeLost = " settings will be lost. Are you sure ?";
+constexpr const char* kSysexTitle = "Save SysEx for mixer settings";
+constexpr const char* kSysexFilter = "Cakewalk sysex files|*.syx";
+
+// Where a thumb double-click puts the slider.
+constexpr int kToneRest = 8;
+constexpr int kEqualizerRest = 6;
+
+constexpr int kSliderLength_px = 100;
+constexpr int kSliderThickness_px = 20;
+
+controls::TNewSlider* MakeSlider(QWidget* parent, int maximum, int value,
+                                 controls::TSliderOrientation orientation) {
+    auto* slider = new controls::TNewSlider(parent);
+    slider->SetTrackWidth(4);
+    slider->SetThumbColor(parent->palette().color(QPalette::Button));
+    slider->SetThumbisRounded(false);
+    slider->SetMinimum(0);
+    slider->SetMaximum(maximum);
+    slider->SetValue(value);
+    slider->SetOrientation(orientation);
+    slider->setFocusPolicy(Qt::NoFocus);
+    return slider;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 16);
+    return label;
+}
+
+// A vertical slider with its caption above and its value label below.
+QLabel* PlaceVertical(controls::TNewSlider* slider, const QString& caption, int x, int y) {
+    QWidget* parent = slider->parentWidget();
+    MakeLabel(parent, caption, x - 6, y - 16, kSliderThickness_px + 16)
+        ->setAlignment(Qt::AlignHCenter);
+    slider->setGeometry(x, y, kSliderThickness_px, kSliderLength_px);
+    QLabel* value = MakeLabel(parent, QString::number(slider->Value()), x - 4, y + 102,
+                              kSliderThickness_px + 8);
+    value->setAlignment(Qt::AlignHCenter);
+    return value;
+}
+
+// A horizontal equalizer slider with its caption before it and its value label after it.
+QLabel* PlaceHorizontal(controls::TNewSlider* slider, const QString& caption, int y) {
+    QWidget* parent = slider->parentWidget();
+    MakeLabel(parent, caption, 8, y, 40);
+    slider->setGeometry(48, y, kSliderLength_px, 16);
+    return MakeLabel(parent, QString::number(slider->Value()), 154, y, 20);
+}
+
+std::uint8_t LowByte(const controls::TNewSlider* slider) {
+    return static_cast<std::uint8_t>(slider->Value() & 0xFF);
+}
+
+} // namespace
+
+MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe32_page), ctx_(ctx) {
+    GroupBox1 = new QGroupBox(QStringLiteral("Mixer"), awe32_page);
+    GroupBox1->setGeometry(186, 4, 282, 246);
+    GroupBox2 = new QGroupBox(QStringLiteral("Master controls"), GroupBox1);
+    GroupBox2->setGeometry(6, 18, 150, 156);
+
+    SldMaster = MakeSlider(GroupBox2, 31, 0, controls::slVertical);
+    SldMaster->SetThumbStyle(controls::tsRough);
+    LMaster = PlaceVertical(SldMaster, QStringLiteral("Vol"), 10, 32);
+    sldTreble = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
+    sldTreble->SetThumbStyle(controls::tsRough);
+    sldTreble->SetHasFrame(false);
+    LTreble = PlaceVertical(sldTreble, QStringLiteral("Treble"), 46, 32);
+    sldBass = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
+    sldBass->SetThumbStyle(controls::tsRough);
+    sldBass->SetHasFrame(false);
+    LBass = PlaceVertical(sldBass, QStringLiteral("Bass"), 82, 32);
+    MakeLabel(GroupBox2, QStringLiteral("Gain"), 112, 58, 34);
+    LGain = MakeLabel(GroupBox2, QStringLiteral("x8"), 114, 76, 20);
+    SGain = new controls::TSpinBtn(GroupBox2);
+    SGain->setGeometry(116, 94, 14, 26);
+
+    sldDAC = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
+    sldDAC->setToolTip(QStringLiteral(".WAV volume"));
+    LDac = PlaceVertical(sldDAC, QStringLiteral(".WAV"), 176, 50);
+    SldMidi = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
+    LMidi = PlaceVertical(SldMidi, QStringLiteral("MIDI"), 226, 50);
+
+    MakeLabel(GroupBox1, QStringLiteral("MIDI Digital  EQ"), 8, 180, 140);
+    STreble = MakeSlider(GroupBox1, 11, 8, controls::slHoriz);
+    LDTreble = PlaceHorizontal(STreble, QStringLiteral("Treble"), 198);
+    SBass = MakeSlider(GroupBox1, 11, 5, controls::slHoriz);
+    LDBass = PlaceHorizontal(SBass, QStringLiteral("Bass"), 220);
+
+    LSaved = MakeLabel(GroupBox1, QStringLiteral("Saved:"), 180, 180, 60);
+    cmbMixer = new QComboBox(GroupBox1);
+    cmbMixer->setGeometry(180, 198, 94, 22);
+    cmbMixer->setToolTip(QStringLiteral("right-click for menu"));
+    cmbMixer->setFocusPolicy(Qt::ClickFocus);
+
+    MixerMenu = new QMenu(GroupBox1);
+    SaveNew = MixerMenu->addAction(QStringLiteral("Save new item with this values"));
+    Rename = MixerMenu->addAction(QStringLiteral("Rename item"));
+    Sysex = MixerMenu->addAction(QStringLiteral("Save  this values to SysEx"));
+    MixerMenu->addSeparator();
+    Delete = MixerMenu->addAction(QStringLiteral("Delete item"));
+    MixerMenu->addSeparator();
+    Close = MixerMenu->addAction(QStringLiteral("Close"));
+    // The whole group shares the menu: a right click on any of its controls opens it.
+    GroupBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(GroupBox1, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& at) { MixerMenu->popup(GroupBox1->mapToGlobal(at)); });
+
+    // Connected once the controls hold their form values: building the group writes nothing.
+    SldMaster->OnValueChange = [this](QObject*) { SldMasterValueChange(); };
+    sldTreble->OnValueChange = [this](QObject*) { sldTrebleValueChange(); };
+    sldTreble->OnThumbDblClick = [this](QObject*) { sldTrebleThumbDblClick(); };
+    sldBass->OnValueChange = [this](QObject*) { sldBassValueChange(); };
+    sldBass->OnThumbDblClick = [this](QObject*) { sldBassThumbDblClick(); };
+    sldDAC->OnValueChange = [this](QObject*) { sldDACValueChange(); };
+    SldMidi->OnValueChange = [this](QObject*) { SldMidiValueChange(); };
+    STreble->OnValueChange = [this](QObject*) { STrebleValueChange(); };
+    STreble->OnThumbDblClick = [this](QObject*) { STrebleThumbDblClick(); };
+    SBass->OnValueChange = [this](QObject*) { SBassValueChange(); };
+    SBass->OnThumbDblClick = [this](QObject*) { SBassThumbDblClick(); };
+    SGain->OnUpClick = [this](QObject*) { SGainUpClick(); };
+    SGain->OnDownClick = [this](QObject*) { SGainDownClick(); };
+    QObject::connect(cmbMixer, &QComboBox::activated, this, [this](int) { cmbMixerChange(); });
+    QObject::connect(MixerMenu, &QMenu::aboutToShow, this, [this] { MixerMenuPopup(); });
+    QObject::connect(SaveNew, &QAction::triggered, this, [this] { SaveNewClick(); });
+    QObject::connect(Rename, &QAction::triggered, this, [this] { RenameClick(); });
+    QObject::connect(Sysex, &QAction::triggered, this, [this] { SysexClick(); });
+    QObject::connect(Delete, &QAction::triggered, this, [this] { DeleteClick(); });
+
+    ctx_.EqTreble = STreble->Value();
+    ctx_.EqBass = SBass->Value();
+}
+
+MixerPanel::~MixerPanel() = default;
+
+// ---- presets in MIXER.DAT -----------------------------------------------------------------
+
+void MixerPanel::LoadMixerPresets() {
+    LoadedPresets loaded = ReadMixerFile(ctx_.ProgramDir + kMixerDat);
+    file_state_ = loaded.state;
+    cmbMixer->clear();
+    for (const NamedPreset& p : loaded.presets)
+        cmbMixer->addItem(p.name, QVariant::fromValue(p.preset));
+    cmbMixer->setCurrentIndex(-1);
+}
+
+void MixerPanel::SaveMixerPresets() {
+    // A file that was there but could not be read still holds the user's presets.
+    if (file_state_ == MixerFileState::Unreadable)
+        return;
+    std::vector<NamedPreset> presets;
+    presets.reserve(static_cast<std::size_t>(cmbMixer->count()));
+    for (int i = 0; i < cmbMixer->count(); ++i)
+        presets.push_back({cmbMixer->itemText(i), cmbMixer->itemData(i).value<MixerObj>()});
+    WriteMixerFile(ctx_.ProgramDir + kMixerDat, presets);
+}
+
+// ---- the panel and the chip ---------------------------------------------------------------
+
+void MixerPanel::RefreshMixerPanel() {
+    // Shown without the change handlers: writing the left channel's level back to both
+    // channels would undo a balance another program set.
+    SldMaster->SetDispValue(awe::MixerGetMaster());
+    LMaster->setText(QString::number(SldMaster->Value()));
+    sldDAC->SetDispValue(awe::MixerGetVoice());
+    LDac->setText(QString::number(sldDAC->Value()));
+    SldMidi->SetDispValue(awe::MixerGetMidi());
+    LMidi->setText(QString::number(SldMidi->Value()));
+    sldTreble->SetDispValue(awe::MixerGetTreble());
+    LTreble->setText(QString::number(sldTreble->Value()));
+    sldBass->SetDispValue(awe::MixerGetBass());
+    LBass->setText(QString::number(sldBass->Value()));
+    LGain->setText(QStringLiteral("x%1").arg(awe::MixerGetGain()));
+}
+
+void MixerPanel::SetStartEqualizer(int treble, int bass) {
+    const int old_treble = STreble->Value();
+    const int old_bass = SBass->Value();
+    STreble->SetValue(treble);
+    SBass->SetValue(bass);
+    // The chip holds whatever the card last got; it must hold what the sliders show.
+    if (STreble->Value() == old_treble && SBass->Value() == old_bass)
+        ApplyEqualizer();
+    LDBass->setText(QString::number(SBass->Value()));
+    LDTreble->setText(QString::number(STreble->Value()));
+}
+
+MixerObj MixerPanel::PanelValues() const {
+    MixerObj p;
+    p.values[kMasterVolume] = LowByte(SldMaster);
+    p.values[kMasterTreble] = LowByte(sldTreble);
+    p.values[kMasterBass] = LowByte(sldBass);
+    p.values[kVoiceVolume] = LowByte(sldDAC);
+    p.values[kMidiVolume] = LowByte(SldMidi);
+    p.values[kEqTreble] = LowByte(STreble);
+    p.values[kEqBass] = LowByte(SBass);
+    p.values[kGainFactor] = GainFactor();
+    return p;
+}
+
+std::uint8_t MixerPanel::GainFactor() const {
+    // The gain is held only as the label's text: "x" and the factor's digit.
+    const QString text = LGain->text();
+    return text.size() >= 2 ? static_cast<std::uint8_t>(text.at(1).digitValue()) : 8;
+}
+
+void MixerPanel::SetGain(std::uint8_t factor) {
+    LGain->setText(QStringLiteral("x%1").arg(factor));
+    awe::MixerSetGain(factor);
+}
+
+void MixerPanel::SldMasterValueChange() {
+    awe::MixerSetMaster(LowByte(SldMaster));
+    LMaster->setText(QString::number(SldMaster->Value()));
+}
+
+void MixerPanel::sldTrebleValueChange() {
+    awe::MixerSetTreble(LowByte(sldTreble));
+    LTreble->setText(QString::number(sldTreble->Value()));
+}
+
+void MixerPanel::sldTrebleThumbDblClick() {
+    sldTreble->SetValue(kToneRest);
+}
+
+void MixerPanel::sldBassValueChange() {
+    awe::MixerSetBass(LowByte(sldBass));
+    LBass->setText(QString::number(sldBass->Value()));
+}
+
+void MixerPanel::sldBassThumbDblClick() {
+    sldBass->SetValue(kToneRest);
+}
+
+void MixerPanel::sldDACValueChange() {
+    awe::MixerSetVoice(LowByte(sldDAC));
+    LDac->setText(QString::number(sldDAC->Value()));
+}
+
+void MixerPanel::SldMidiValueChange() {
+    awe::MixerSetMidi(LowByte(SldMidi));
+    LMidi->setText(QString::number(SldMidi->Value()));
+}
+
+void MixerPanel::ApplyEqualizer() {
+    ctx_.EqTreble = STreble->Value();
+    ctx_.EqBass = SBass->Value();
+    app::ApplyMidiEqualizer(ctx_);
+}
+
+void MixerPanel::STrebleValueChange() {
+    LDTreble->setText(QString::number(STreble->Value()));
+    ApplyEqualizer();
+}
+
+void MixerPanel::STrebleThumbDblClick() {
+    STreble->SetValue(kEqualizerRest);
+}
+
+void MixerPanel::SBassValueChange() {
+    LDBass->setText(QString::number(SBass->Value()));
+    ApplyEqualizer();
+}
+
+void MixerPanel::SBassThumbDblClick() {
+    SBass->SetValue(kEqualizerRest);
+}
+
+void MixerPanel::SGainUpClick() {
+    const std::uint8_t factor = GainFactor();
+    if (factor != GainUp(factor))
+        SetGain(GainUp(factor));
+}
+
+void MixerPanel::SGainDownClick() {
+    const std::uint8_t factor = GainFactor();
+    if (factor != GainDown(factor))
+        SetGain(GainDown(factor));
+}
+
+// ---- the presets in the list --------------------------------------------------------------
+
+void MixerPanel::cmbMixerChange() {
+    const int index = cmbMixer->currentIndex();
+    if (index < 0)
+        return;
+    const MixerObj p = cmbMixer->itemData(index).value<MixerObj>();
+    // Each slider that changes writes its own level through its handler.
+    SldMaster->SetValue(p.values[kMasterVolume]);
+    sldTreble->SetValue(p.values[kMasterTreble]);
+    sldBass->SetValue(p.values[kMasterBass]);
+    sldDAC->SetValue(p.values[kVoiceVolume]);
+    SldMidi->SetValue(p.values[kMidiVolume]);
+    STreble->SetValue(p.values[kEqTreble]);
+    SBass->SetValue(p.values[kEqBass]);
+    SetGain(p.values[kGainFactor]);
+}
+
+void MixerPanel::MixerMenuPopup() {
+    const bool selected = cmbMixer->currentIndex() >= 0;
+    Rename->setEnabled(selected);
+    Delete->setEnabled(selected);
+}
+
+int MixerPanel::FindExact(const QString& name) const {
+    for (int i = 0; i < cmbMixer->count(); ++i)
+        if (cmbMixer->itemText(i) == name)
+            return i;
+    return -1;
+}
+
+void MixerPanel::SelectIgnoringCase(const QString& name) {
+    for (int i = 0; i < cmbMixer->count(); ++i) {
+        if (cmbMixer->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+            cmbMixer->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+bool MixerPanel::AskPresetName(const QString& name, QString& entered) {
+    // The shared name dialog; without it there is no name to ask for.
+    effects::TfrmEfx* dialog = ctx_.frmEfx;
+    if (dialog == nullptr)
+        return false;
+    // The label keeps whatever its last caller set.
+    if (!effects::AskName(ctx_, *dialog, QString::fromLatin1(kDialogCaption),
+                          dialog->efxLabel->text(), name))
+        return false;
+    entered = dialog->efxName->text();
+    return true;
+}
+
+void MixerPanel::SaveNewClick() {
+    const int selected = cmbMixer->currentIndex();
+    QString name;
+    if (!AskPresetName(selected >= 0 ? cmbMixer->itemText(selected) : QString::fromLatin1(kNewName),
+                       name))
+        return;
+    const int found = FindExact(name);
+    if (found >= 0 &&
+        app::MessageDlgNoCapture(ctx_, kOverwrite, platform::MsgType::Confirmation,
+                                 platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+        return;
+    const QVariant preset = QVariant::fromValue(PanelValues());
+    if (found >= 0)
+        cmbMixer->setItemData(found, preset);
+    else
+        cmbMixer->addItem(name, preset);
+    SelectIgnoringCase(name);
+}
+
+void MixerPanel::RenameClick() {
+    const int selected = cmbMixer->currentIndex();
+    if (selected < 0)
+        return;
+    QString name;
+    if (!AskPresetName(cmbMixer->itemText(selected), name))
+        return;
+    if (FindExact(name) >= 0) {
+        app::MessageDlgNoCapture(ctx_, kNameExists, platform::MsgType::Error, platform::mbOK);
+        return;
+    }
+    cmbMixer->setItemText(selected, name);
+    SelectIgnoringCase(name);
+}
+
+void MixerPanel::DeleteClick() {
+    const int selected = cmbMixer->currentIndex();
+    if (selected < 0)
+        return;
+    const std::string question =
+        '"' + cmbMixer->itemText(selected).toStdString() + '"' + kWillBeLost;
+    if (app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                 platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+        return;
+    cmbMixer->removeItem(selected);
+    // As the system's own lists do, the deletion leaves no entry selected.
+    cmbMixer->setCurrentIndex(-1);
+}
+
+void MixerPanel::SysexClick() {
+    const MixerObj values = PanelValues();
+    const std::optional<sysex::Bytes> message =
+        sysex::BuildConfigMessage(sysex::kKindMixer, values.values);
+    if (!message)
+        return;
+    platform::FileDialogRequest request;
+    request.title = kSysexTitle;
+    request.filter = kSysexFilter;
+    request.default_extension = "SYX";
+    request.file_name = "*.SYX";
+    std::optional<std::string> path;
+    {
+        app::CaptureSuspended suspended(ctx_);
+        path = platform::User().SaveFileDialog(request);
+    }
+    if (!path)
+        return;
+    // As for the other SysEx exports, a file that cannot be written is not reported.
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(message->data()),
+              static_cast<std::streamsize>(message->size()));
+}
+
+} // namespace mixer

@@ -1,0 +1,104 @@
+#pragma once
+// The "Mixer" group of the "AWE32" page: the card's output levels on the mixer chip, the MIDI
+// digital equalizer of the EMU8000, and the named mixer presets kept in MIXER.DAT.
+#include "mixer/mixerdat.h"
+#include "mixer/mixerobj.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace app {
+struct AppContext;
+}
+namespace controls {
+class TNewSlider;
+class TSpinBtn;
+} // namespace controls
+namespace mixer {
+
+class MixerPanel : public QObject {
+    Q_OBJECT
+public:
+    MixerPanel(app::AppContext& ctx, QWidget* awe32_page);
+    ~MixerPanel() override;
+
+    // Start-up: MIXER.DAT of the program folder into the list (created empty when missing).
+    void LoadMixerPresets();
+    // Shut-down: the list into MIXER.DAT, unless the file that was there could not be read.
+    void SaveMixerPresets();
+    // The mixer chip into the sliders and labels, as other programs may have left it.
+    void RefreshMixerPanel();
+    // Start-up: the equalizer settings of SBWIN.INI into the two sliders, applied to the chip.
+    void SetStartEqualizer(int treble, int bass);
+
+    // The current panel as a preset: the seven sliders and the gain factor.
+    MixerObj PanelValues() const;
+    std::uint8_t GainFactor() const;
+
+    void SldMasterValueChange();
+    void sldTrebleValueChange();
+    void sldTrebleThumbDblClick();
+    void sldBassValueChange();
+    void sldBassThumbDblClick();
+    void sldDACValueChange();
+    void SldMidiValueChange();
+    void STrebleValueChange();
+    void STrebleThumbDblClick();
+    void SBassValueChange();
+    void SBassThumbDblClick();
+    void SGainUpClick();
+    void SGainDownClick();
+    void cmbMixerChange();
+    void MixerMenuPopup();
+    void SaveNewClick();
+    void RenameClick();
+    void SysexClick();
+    void DeleteClick();
+
+    QGroupBox* GroupBox1; // "Mixer"
+    QGroupBox* GroupBox2; // "Master controls"
+    controls::TNewSlider* SldMaster;
+    controls::TNewSlider* sldTreble;
+    controls::TNewSlider* sldBass;
+    controls::TNewSlider* sldDAC;
+    controls::TNewSlider* SldMidi;
+    controls::TNewSlider* STreble;
+    controls::TNewSlider* SBass;
+    QLabel* LMaster;
+    QLabel* LTreble;
+    QLabel* LBass;
+    QLabel* LDac;
+    QLabel* LMidi;
+    QLabel* LDTreble;
+    QLabel* LDBass;
+    QLabel* LGain;
+    controls::TSpinBtn* SGain;
+    QLabel* LSaved; // "Saved:"
+    QComboBox* cmbMixer;
+    QMenu* MixerMenu;
+    QAction* SaveNew;
+    QAction* Rename;
+    QAction* Sysex;
+    QAction* Delete;
+    QAction* Close;
+
+private:
+    void SetGain(std::uint8_t factor);
+    void ApplyEqualizer();
+    int FindExact(const QString& name) const;
+    void SelectIgnoringCase(const QString& name);
+    bool AskPresetName(const QString& name, QString& entered);
+
+    app::AppContext& ctx_;
+    MixerFileState file_state_ = MixerFileState::Created;
+};
+
+} // namespace mixer
