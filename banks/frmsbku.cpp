@@ -1,0 +1,107 @@
+#include "banks/frmsbku.h"
+
+#include "banks/sbkpresets.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include <fstream>
+
+namespace banks {
+
+namespace {
+
+QLabel* Heading(const char* text, QWidget* parent, int x) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    QFont font = label->font();
+    font.setPointSize(7);
+    label->setFont(font);
+    label->setGeometry(x, 50, 40, 12);
+    return label;
+}
+
+QFrame* Divider(QWidget* parent, int x) {
+    auto* bevel = new QFrame(parent);
+    bevel->setFrameShape(QFrame::VLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(x, 49, 2, 14);
+    return bevel;
+}
+
+// Base name of a path in capitals: only a to z change, as in the system's own upper-casing.
+QString UpperBaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return QString::fromStdString(name);
+}
+
+} // namespace
+
+TfrmSBK::TfrmSBK(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("SoundFont  Information"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setModal(true);
+
+    LSize = new QLabel(this);
+    LSize->setAlignment(Qt::AlignCenter);
+    LSize->setGeometry(8, 6, kClientWidth - 16, 16);
+    LInstr = new QLabel(this);
+    LInstr->setAlignment(Qt::AlignCenter);
+    LInstr->setGeometry(8, 26, kClientWidth - 16, 16);
+    LBank = Heading("Bank", this, 12);
+    Bevel1 = Divider(this, 40);
+    LNo = Heading("No", this, 46);
+    Bevel2 = Divider(this, 70);
+    LName = Heading("Name", this, 76);
+    LstInstr = new QListWidget(this);
+    LstInstr->setGeometry(8, 64, kClientWidth - 16, 132);
+    LstInstr->setSortingEnabled(true);
+    LstInstr->setUniformItemSizes(true);
+    {
+        QFont font = LstInstr->font();
+        font.setPixelSize(11);
+        LstInstr->setFont(font);
+    }
+    Close = new QPushButton(QStringLiteral("Close"), this);
+    Close->setGeometry((kClientWidth - 75) / 2, 204, 75, 25);
+    QObject::connect(Close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TfrmSBK::ReadBank(const std::string& path) {
+    LstInstr->clear();
+    setWindowTitle(UpperBaseName(path) + QStringLiteral(" information"));
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const auto list = ReadSbkPresets(file);
+    if (!list)
+        return false;
+    LSize->setText(QStringLiteral("File size: %1K").arg(list->file_bytes / 1024));
+    for (const SbkPreset& preset : list->presets) {
+        const std::string line = PresetLine(preset);
+        // Names are bytes of the Windows character set.
+        auto* item = new QListWidgetItem(
+            QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        item->setSizeHint(QSize(0, 13));
+        LstInstr->addItem(item);
+    }
+    LInstr->setText(QString::number(list->presets.size()) + QStringLiteral(" Instruments:"));
+    return true;
+}
+
+void TfrmSBK::ShowModal() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    exec();
+}
+
+} // namespace banks

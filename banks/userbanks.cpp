@@ -1,0 +1,365 @@
+#include "banks/userbanks.h"
+
+#include "access/awemanager.h"
+#include "app/context.h"
+#include "app/devicelist.h"
+#include "app/instruments.h"
+#include "app/messagedlgnocapture.h"
+#include "app/settings.h"
+#include "banks/frmsbku.h"
+#include "controls/drggauge.h"
+#include "controls/newspin.h"
+#include "platform/programstart.h"
+#include "platform/qt/directorylistbox.h"
+#include "platform/qt/drivecombobox.h"
+#include "platform/qt/filelistbox.h"
+#include "platform/qt/runandwait.h"
+#include "platform/userservices.h"
+#include "sysex/configmessage.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace banks {
+
+namespace {
+
+constexpr const char* kInstrumentsDefined = " instruments defined";
+constexpr const char* kErrorWritingSysEx = "Error writing SysEx file !";
+constexpr const char* kPathNotAscii =
+    "Cannot save SysEx: the path holds characters a SysEx message cannot carry !";
+
+// Names from the manager and paths in messages are bytes of the Windows character set.
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void ShowError(const std::string& text) {
+    platform::ShowMessage(platform::MsgType::Error, text);
+}
+
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::optional<std::string> UserBankKey(int bank) {
+    if (bank < 1 || bank >= kFirstBankWithoutKey)
+        return std::nullopt;
+    char key[8];
+    std::snprintf(key, sizeof key, "User%02d", bank);
+    return std::string(key);
+}
+
+std::string UpperFileName(const std::string& path) {
+    std::string name = FileNamePart(path);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+std::optional<std::vector<std::uint8_t>> UserBankSysEx(int bank, const std::string& path) {
+    std::vector<std::uint8_t> body;
+    body.push_back(static_cast<std::uint8_t>(bank));
+    for (char c : path) {
+        if (body.size() == sysex::kMaxBodyBytes)
+            break; // the message is cut to 255 bytes in all
+        body.push_back(static_cast<std::uint8_t>(c));
+    }
+    return sysex::BuildConfigMessage(sysex::kKindUserBank, body);
+}
+
+UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instruments& instruments,
+                     QWidget* page)
+    : QObject(page), ctx_(ctx), devices_(devices), instruments_(instruments) {
+    // Left of the mixer group, under the emulation list; the gauge below the group.
+    GroupBox3 = new QGroupBox(QStringLiteral("User banks"), page);
+    GroupBox3->setGeometry(4, 50, 178, 192);
+    QWidget* g = GroupBox3;
+
+    LBank = new QLabel(QStringLiteral("Bank"), g);
+    LBank->setGeometry(6, 20, 26, 16);
+    SpinBank = new controls::TSpinEd(g);
+    SpinBank->setGeometry(32, 16, 44, 22);
+    SpinBank->SetMinValue(1);
+    SpinBank->SetMaxValue(127);
+    SpinBank->SetDispValue(1);
+    BSBKClear = new QPushButton(QStringLiteral("Clear"), g);
+    BSBKClear->setGeometry(124, 16, 48, 22);
+    BSBKClear->setFocusPolicy(Qt::NoFocus);
+    LSBKFile = new QLabel(g);
+    LSBKFile->setGeometry(6, 40, 166, 16);
+
+    LDescription = new QLabel(QStringLiteral("Description:"), g);
+    LDescription->setGeometry(6, 56, 64, 16);
+    LSBKdescr = new QLabel(g);
+    LSBKdescr->setGeometry(70, 56, 102, 16);
+    LNrInstr = new QLabel(g);
+    LNrInstr->setGeometry(6, 72, 166, 16);
+
+    SbkDrive = new platform::TDriveComboBox(g);
+    SbkDrive->setGeometry(6, 90, 76, 22);
+    SBKDirBox = new platform::TDirectoryListBox(g);
+    SBKDirBox->setGeometry(6, 114, 76, 72);
+    SBKFileBox = new platform::TFileListBox(g);
+    SBKFileBox->setGeometry(86, 90, 86, 72);
+    SBKFileBox->SetMask(QStringLiteral("*.SBK"));
+    SBKFileBox->setToolTip(QStringLiteral("Double-click to load, right-click for menu"));
+    SbkDrive->SetDirList(SBKDirBox);
+    SBKDirBox->SetFileList(SBKFileBox);
+    SBKSysEx = new QPushButton(QStringLiteral("Save SysEx"), g);
+    SBKSysEx->setGeometry(86, 164, 86, 22);
+    SBKSysEx->setFocusPolicy(Qt::NoFocus);
+    SBKSysEx->setToolTip(QStringLiteral("for loading current bank"));
+
+    LRamFree = new QLabel(QStringLiteral("RAM free (k)"), page);
+    LRamFree->setGeometry(6, 247, 70, 16);
+    RAMGauge = new controls::TDragGauge(page);
+    RAMGauge->setGeometry(76, 245, 106, 18);
+    RAMGauge->SetBarColor(QColor(0, 255, 0)); // lime
+    RAMGauge->SetAllowUserDrag(false);
+    RAMGauge->SetTextStyle(controls::tsNumbers);
+
+    SBKPopup = new QMenu(SBKFileBox);
+    sbkInfo = SBKPopup->addAction(QStringLiteral("&Info"));
+    sbkEdit = SBKPopup->addAction(QStringLiteral("&Edit"));
+    sbkSaveSysEx = SBKPopup->addAction(QStringLiteral("&Save SysEx"));
+    sbkLoad = SBKPopup->addAction(QStringLiteral("&Load to AWE DRAM"));
+    sbkDel = SBKPopup->addAction(QStringLiteral("Delete file"));
+    SBKPopup->addSeparator();
+    sbkCancel = SBKPopup->addAction(QStringLiteral("Cancel"));
+    SBKFileBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(SBKFileBox, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& at) { SBKPopup->popup(SBKFileBox->mapToGlobal(at)); });
+    QObject::connect(SBKPopup, &QMenu::aboutToShow, this, [this] { SBKPopupPopup(); });
+    QObject::connect(sbkInfo, &QAction::triggered, this, [this] { sbkInfoClick(); });
+    QObject::connect(sbkEdit, &QAction::triggered, this, [this] { sbkEditClick(); });
+    QObject::connect(sbkSaveSysEx, &QAction::triggered, this, [this] { SBKSysExClick(); });
+    QObject::connect(sbkLoad, &QAction::triggered, this, [this] { SBKFileBoxDblClick(); });
+    QObject::connect(sbkDel, &QAction::triggered, this, [this] { sbkDelClick(); });
+
+    SpinBank->OnValueChange = [this](QObject*) { SBanknoUpClick(); };
+    SBKFileBox->OnDblClick = [this] { SBKFileBoxDblClick(); };
+    QObject::connect(BSBKClear, &QPushButton::clicked, this, [this] { BSBKClearClick(); });
+    QObject::connect(SBKSysEx, &QPushButton::clicked, this, [this] { SBKSysExClick(); });
+
+    ctx_.UserBank = SpinBank->Value();
+    ctx_.ShowInstrumentCount = [this] { ShowInstrumentCount(); };
+    ctx_.ShowMemoryGauge = [this] { ShowMemoryGauge(); };
+}
+
+std::string UserBanks::SelectedPath() const {
+    const QString name = SBKFileBox->FileName();
+    if (name.isEmpty())
+        return {};
+    return JoinPath(SBKFileBox->Directory().toStdString(), name.toStdString());
+}
+
+void UserBanks::ShowBankDescription(int bank) {
+    LSBKdescr->setText(FromBytes(awe::AweGetBankInfo(static_cast<std::uint16_t>(bank))));
+}
+
+void UserBanks::ShowMemoryGauge() {
+    RAMGauge->SetMaxValue(ctx_.DramTotal);
+    RAMGauge->SetCurValue(ctx_.DramFree);
+    RAMGauge->update();
+}
+
+void UserBanks::StartBrowser(const std::string& sbk_path) {
+    if (sbk_path.empty())
+        return;
+    const QString folder = QString::fromStdString(sbk_path);
+    if (!QDir::setCurrent(folder))
+        return;
+    SbkDrive->SetDrive(platform::RootOf(folder));
+    SBKDirBox->SetDirectory(folder);
+}
+
+void UserBanks::UpdateMemoryGauge() {
+    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    ShowMemoryGauge();
+}
+
+void UserBanks::ShowInstrumentCount() {
+    const auto bank = static_cast<std::uint16_t>(SpinBank->Value());
+    int count = 0;
+    for (int program = 0; program < app::kPrograms; ++program)
+        count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
+    LNrInstr->setText(count > 0 ? QString::number(count) + QLatin1String(kInstrumentsDefined)
+                                : QString());
+}
+
+void UserBanks::ShowRecordedFile(int bank) {
+    LSBKFile->clear();
+    const auto key = UserBankKey(bank);
+    if (!key)
+        return;
+    const std::string path = ctx_.SbwinIni->ReadString(app::keys::kUserBank, *key, "");
+    if (!path.empty())
+        LSBKFile->setText(QString::fromStdString(UpperFileName(path)));
+}
+
+void UserBanks::SBanknoUpClick() {
+    const int bank = SpinBank->Value();
+    ctx_.UserBank = bank;
+    ShowBankDescription(bank);
+    ShowInstrumentCount();
+    ShowRecordedFile(bank);
+}
+
+void UserBanks::SBKFileBoxDblClick() {
+    const int device_entry = devices_.LMidiDevs->currentIndex();
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    const int bank = SpinBank->Value();
+    if (device_entry > 0)
+        ctx_.Midi.MidiDeviceClose();
+
+    const platform::Cursor previous = platform::User().GetCursor();
+    platform::User().SetCursor(platform::Cursor::Wait);
+    const std::filesystem::path native(path);
+    const bool is_sbk = UpperFileName(native.extension().string()) == ".SBK";
+    if (is_sbk)
+        awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
+    platform::User().SetCursor(previous);
+    // A file that was not loaded is not recorded as the bank's file: the bank and SBWIN.INI
+    // keep what they had.
+    const bool loaded = is_sbk && awe::AweLastResult == 0;
+    if (!loaded)
+        ShowError(kErrorLoading);
+
+    UpdateMemoryGauge();
+    ShowBankDescription(bank);
+    if (loaded) {
+        LSBKFile->setText(QString::fromStdString(UpperFileName(path)));
+        if (const auto key = UserBankKey(bank))
+            ctx_.SbwinIni->WriteString(app::keys::kUserBank, *key, path);
+    } else {
+        ShowRecordedFile(bank);
+    }
+    instruments_.RefreshInstruments();
+    ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkPath,
+                                  SBKDirBox->Directory().toStdString());
+    if (device_entry > 0)
+        ctx_.Midi.MidiDeviceOpen(static_cast<std::uint16_t>(device_entry - 1));
+}
+
+void UserBanks::BSBKClearClick() {
+    const int bank = SpinBank->Value();
+    awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
+    if (awe::AweLastResult == 0) {
+        UpdateMemoryGauge();
+        LSBKdescr->clear();
+        LSBKFile->clear();
+        LNrInstr->clear();
+        if (const auto key = UserBankKey(bank))
+            ctx_.SbwinIni->WriteString(app::keys::kUserBank, *key, "");
+    }
+    instruments_.RefreshInstruments();
+}
+
+void UserBanks::SBKSysExClick() {
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    const int bank = SpinBank->Value();
+    platform::FileDialogRequest request;
+    request.title = "Save SysEx: " + FileNamePart(path) + " as user bank " + std::to_string(bank);
+    request.default_extension = "SYX";
+    request.file_name = "*.SYX";
+    request.filter = "Cakewalk sysex files|*.syx";
+    const auto target = platform::User().SaveFileDialog(request);
+    if (!target)
+        return;
+    const auto message = UserBankSysEx(bank, path);
+    if (!message) {
+        ShowError(kPathNotAscii);
+        return;
+    }
+    std::ofstream out(*target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(message->data()),
+              static_cast<std::streamsize>(message->size()));
+    out.close();
+    if (!out)
+        ShowError(kErrorWritingSysEx);
+}
+
+void UserBanks::SBKPopupPopup() {
+    const bool selected = !SBKFileBox->FileName().isEmpty();
+    for (QAction* action : {sbkInfo, sbkEdit, sbkSaveSysEx, sbkLoad, sbkDel})
+        action->setEnabled(selected);
+}
+
+void UserBanks::sbkInfoClick() {
+    const std::string path = SelectedPath();
+    if (path.empty() || frmSBK == nullptr)
+        return;
+    if (!frmSBK->ReadBank(path)) {
+        ShowError(kErrorReadingBank);
+        return;
+    }
+    frmSBK->ShowModal();
+}
+
+void UserBanks::sbkEditClick() {
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    QWidget* main_window = GroupBox3->window();
+    main_window->showMinimized();
+    std::string editor =
+        ctx_.MeridolaIni->ReadString(app::keys::kGeneral, app::keys::kSbkEditor, "");
+    if (editor.empty()) {
+        editor = ctx_.SbwinIni->ReadString(app::keys::kGeneral, app::keys::kSbkEdit, "");
+        if (editor.empty())
+            return;
+        ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkEditor, editor);
+    }
+    // No shell: the setting's words name the program and its options, the path is one more
+    // argument whatever characters it holds.
+    std::vector<std::string> words = platform::SplitCommandWords(editor);
+    words.push_back(path);
+    const std::uint16_t result = platform::RunAndWait(words, kEditorShowState);
+    if (result == platform::kStartFileNotFound || result == platform::kStartPathNotFound)
+        ShowError(kEditorFileNotFound);
+    else if (result >= platform::kFirstInstance)
+        main_window->showNormal();
+    else
+        ShowError(kErrorLaunching);
+}
+
+void UserBanks::sbkDelClick() {
+    const std::string path = SelectedPath();
+    if (path.empty())
+        return;
+    const std::string question =
+        UpperFileName(path) + " will be deleted !" + "\r" + " Are you sure ?";
+    const auto answer =
+        app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                 platform::mbYes | platform::mbNo | platform::mbCancel);
+    if (answer != platform::MsgResult::Yes)
+        return;
+    std::error_code ignored; // a file write-protected or already gone is not reported
+    std::filesystem::remove(path, ignored);
+    SBKFileBox->Update();
+}
+
+} // namespace banks

@@ -1,0 +1,43 @@
+#include "platform/qt/filelistbox.h"
+
+#include <QDir>
+
+namespace platform {
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
+        if (OnDblClick)
+            OnDblClick();
+    });
+}
+
+void TFileListBox::SetMask(const QString& mask) {
+    mask_ = mask;
+    Update();
+}
+
+void TFileListBox::SetDirectory(const QString& path) {
+    directory_ = path;
+    Update();
+}
+
+void TFileListBox::Update() {
+    clear();
+    if (directory_.isEmpty())
+        return;
+    // "*.*" means every file, also those without an extension.
+    const QStringList filters =
+        mask_ == QLatin1String("*.*") ? QStringList{QStringLiteral("*")} : mask_.split(';');
+    // No QDir::CaseSensitive: the mask matches in either case.
+    const QDir dir(directory_);
+    addItems(dir.entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+QString TFileListBox::FileName() const {
+    const QListWidgetItem* item = currentItem();
+    return item != nullptr && item->isSelected() ? item->text() : QString();
+}
+
+} // namespace platform
