@@ -87,6 +87,13 @@ struct AppContext {
     // reused; owned by the main window.
     effects::TfrmEfx* frmEfx = nullptr;
     // --- end of effects manager ---
+
+    // --- user banks ---
+    // The count of the selected user bank's instruments in its label, and the sound memory
+    // gauge from DramTotal and DramFree; installed by the user banks group (unset: nothing).
+    std::function<void()> ShowInstrumentCount;
+    std::function<void()> ShowMemoryGauge;
+    // --- end of user banks ---
 };
 
 // Capture back to the check box's state.

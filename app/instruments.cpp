@@ -61,8 +61,6 @@ Instruments::Instruments(AppContext& ctx, DeviceList& devices, QWidget* keyboard
     SelectSyn->setFocusPolicy(Qt::ClickFocus);
     for (const char* emulation : kEmulations)
         SelectSyn->addItem(QString::fromLatin1(emulation));
-    LInstrCount = new QLabel(awe32_page);
-    LInstrCount->setGeometry(10, 230, 200, 16);
 
     QObject::connect(UInstr, &QComboBox::activated, this, [this](int) { UInstrChange(); });
     QObject::connect(LInstr, &QComboBox::activated, this, [this](int) { LInstrChange(); });
@@ -117,12 +115,8 @@ void Instruments::RefreshInstruments() {
 }
 
 void Instruments::ShowInstrumentCount() {
-    const auto bank = static_cast<std::uint16_t>(ctx_.UserBank);
-    int count = 0;
-    for (int program = 0; program < kPrograms; ++program)
-        count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
-    LInstrCount->setText(count > 0 ? QString::number(count) + QStringLiteral(" instruments defined")
-                                   : QString());
+    if (ctx_.ShowInstrumentCount)
+        ctx_.ShowInstrumentCount();
 }
 
 void Instruments::UInstrChange() {
@@ -160,7 +154,8 @@ void Instruments::SelectSynChange() {
     awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
     ctx_.SbwinIni->WriteInteger(keys::kAwe32, keys::kSynthesizer, emulation);
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
-    // [user banks, to come] The sound memory gauge: maximum DramTotal, position DramFree.
+    if (ctx_.ShowMemoryGauge)
+        ctx_.ShowMemoryGauge();
     RefreshInstruments();
     platform::User().SetCursor(previous);
     if (device_entry > 0)

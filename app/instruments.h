@@ -40,7 +40,8 @@ public:
 
     void FillInstrumentList(int manual);
     void RefreshInstruments();
-    // How many programs of the current user bank have an instrument.
+    // How many programs of the current user bank have an instrument, shown by the user banks
+    // group.
     void ShowInstrumentCount();
     void UInstrChange();
     void LInstrChange();
@@ -56,8 +57,6 @@ public:
     controls::TSpinEd* SLBank;
     QLabel* LSynth; // "Synth emulation:"
     QComboBox* SelectSyn;
-    // The count of the user bank's instruments, shown here until the user banks group has it.
-    QLabel* LInstrCount;
 
 private:
     QComboBox* List(int manual) const;

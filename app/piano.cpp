@@ -10,6 +10,8 @@
 #include "app/keyboardpiano.h"
 #include "app/manualrows.h"
 #include "app/settings.h"
+#include "banks/frmsbku.h"
+#include "banks/userbanks.h"
 #include "controls/lbleffct.h"
 #include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
@@ -77,13 +79,16 @@ TfrmPiano::TfrmPiano(Options options)
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
+    UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
 
     // Every file dialog from here on suspends the keyboard capture while it is open.
     dialog_capture_ = std::make_unique<DialogCapture>(ctx_, platform::User());
     platform::SetUserServices(dialog_capture_.get());
 
-    // [effects manager, user banks, to come] The effect variation name dialog and the bank
-    // information dialog are created here, hidden.
+    // [effects manager, to come] The effect variation name dialog is created here, hidden.
+    // The bank information dialog, hidden until a bank's information is shown.
+    frmSBK = std::make_unique<banks::TfrmSBK>(this);
+    UserBanks->frmSBK = frmSBK.get();
 
     FormCreate();
 }
@@ -140,11 +145,14 @@ void TfrmPiano::FormCreate() {
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     // 12.3
     Instrument->ShowEmulation(awe::AweGetEmulation());
-    // 12.4 [user banks, to come] Show user bank 1's description.
+    // 12.4
+    UserBanks->ShowBankDescription(1);
     // 12.5 [effects manager, to come] Load REVERB.DAT and CHORUS.DAT into the lists.
     // 12.6 [effects manager, to come] Select the variations read in 12.1.
-    // 12.7 [user banks, to come] The sound memory gauge: maximum DramTotal, position DramFree.
-    // 12.8 [user banks, to come] Show the current user bank's information.
+    // 12.7
+    UserBanks->ShowMemoryGauge();
+    // 12.8
+    UserBanks->SBanknoUpClick();
     // 13.
     AWEBook->setCurrentIndex(settings.LastPage);
     // 14.
@@ -161,8 +169,9 @@ void TfrmPiano::FormCreate() {
     Instrument->SendBankAndProgram(kLowerManual);
     // 20.
     ctx_.ShowHints = settings.ShowHints;
-    // 21. [user banks, to come] The bank browser opens in this folder.
+    // 21. The bank browser opens in this folder.
     ctx_.SbkPath = settings.SbkPath;
+    UserBanks->StartBrowser(ctx_.SbkPath);
     // 22.
     Mixer->RefreshMixerPanel();
     // 23. Keys pressed before this point are never captured.

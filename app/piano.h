@@ -17,6 +17,11 @@ namespace mixer {
 class MixerPanel;
 }
 
+namespace banks {
+class TfrmSBK;
+class UserBanks;
+} // namespace banks
+
 namespace app {
 
 class CaptureBox;
@@ -68,6 +73,9 @@ public:
     std::unique_ptr<Instruments> Instrument;
     std::unique_ptr<Controllers> Controls;
     std::unique_ptr<mixer::MixerPanel> Mixer;
+    std::unique_ptr<banks::UserBanks> UserBanks;
+    // The bank information dialog, created hidden.
+    std::unique_ptr<banks::TfrmSBK> frmSBK;
 
 private:
     void InstallHooks();

@@ -1,6 +1,7 @@
 #include "app/instruments.h"
 
 #include "access/awemanager.h"
+#include "banks/userbanks.h"
 #include "tests/support/soundfontwriter.h"
 #include "tests/widgets/app/pianofixture.h"
 
@@ -115,7 +116,7 @@ TEST_F(InstrumentsPage, AnEmulationChangeClosesTheSystemDeviceAndReopensIt) {
 
 TEST_F(InstrumentsPage, TheUserBanksInstrumentsAreCounted) {
     StartOnKeyboardPage();
-    EXPECT_TRUE(in->LInstrCount->text().isEmpty()); // nothing loaded: no count shown
+    EXPECT_TRUE(window->UserBanks->LNrInstr->text().isEmpty()); // nothing loaded: no count shown
     window.reset();
     testsupport::TestSoundFont font;
     font.presets = {{"Piano", 0, 0}, {"Strings", 5, 0}};
@@ -125,7 +126,7 @@ TEST_F(InstrumentsPage, TheUserBanksInstrumentsAreCounted) {
     ASSERT_EQ(awe::AweLastResult, 0u);
     awe::AweClose();
     StartOnKeyboardPage();
-    EXPECT_EQ(in->LInstrCount->text(), "2 instruments defined");
+    EXPECT_EQ(window->UserBanks->LNrInstr->text(), "2 instruments defined");
 }
 
 } // namespace
