@@ -1,0 +1,223 @@
+#include "effects/variationfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace effects {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PutWord(std::uint8_t* out, std::uint16_t value) {
+    out[0] = static_cast<std::uint8_t>(value & 0xFF);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+void PutDword(std::uint8_t* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+std::uint16_t GetWord(const std::uint8_t* in) {
+    return static_cast<std::uint16_t>(in[0] | (in[1] << 8));
+}
+std::uint32_t GetDword(const std::uint8_t* in) {
+    return static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+           (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+}
+
+template <typename Record> void PutName(Record& record, std::string_view name) {
+    const std::size_t length = std::min(name.size(), kNameBytes);
+    record.name_length = static_cast<std::uint8_t>(length);
+    record.name.fill('\0');
+    std::copy_n(name.data(), length, record.name.begin());
+}
+
+template <typename Record> RecordBytes ToBytes(const Record& record) {
+    RecordBytes bytes(sizeof(Record));
+    std::memcpy(bytes.data(), &record, sizeof(Record));
+    return bytes;
+}
+
+std::uintmax_t FileSize(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace
+
+const char* VariationFileName(VariationKind kind) {
+    return kind == VariationKind::Reverb ? "REVERB.DAT" : "CHORUS.DAT";
+}
+
+std::size_t RecordSize(VariationKind kind) {
+    return kind == VariationKind::Reverb ? sizeof(ReverbRecord) : sizeof(ChorusRecord);
+}
+
+std::string RecordName(std::span<const std::uint8_t> record) {
+    if (record.empty())
+        return {};
+    const std::size_t length = std::min<std::size_t>({record[0], kNameBytes, record.size() - 1});
+    return std::string(reinterpret_cast<const char*>(record.data() + 1), length);
+}
+
+RecordBytes EncodeReverb(const ReverbVariation& variation) {
+    ReverbRecord record{};
+    PutName(record, variation.name);
+    for (std::size_t i = 0; i < variation.parameters.words.size(); ++i)
+        PutWord(&record.parameters[2 * i], variation.parameters.words[i]);
+    return ToBytes(record);
+}
+
+RecordBytes EncodeChorus(const ChorusVariation& variation) {
+    ChorusRecord record{};
+    PutName(record, variation.name);
+    for (std::size_t i = 0; i < variation.words.size(); ++i)
+        PutWord(&record.words[2 * i], variation.words[i]);
+    for (std::size_t i = 0; i < variation.dwords.size(); ++i)
+        PutDword(&record.dwords[4 * i], variation.dwords[i]);
+    return ToBytes(record);
+}
+
+std::optional<ReverbVariation> DecodeReverb(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != sizeof(ReverbRecord))
+        return std::nullopt;
+    ReverbRecord record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    ReverbVariation variation;
+    variation.name = RecordName(bytes);
+    for (std::size_t i = 0; i < variation.parameters.words.size(); ++i)
+        variation.parameters.words[i] = GetWord(&record.parameters[2 * i]);
+    return variation;
+}
+
+std::optional<ChorusVariation> DecodeChorus(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != sizeof(ChorusRecord))
+        return std::nullopt;
+    ChorusRecord record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    ChorusVariation variation;
+    variation.name = RecordName(bytes);
+    for (std::size_t i = 0; i < variation.words.size(); ++i)
+        variation.words[i] = GetWord(&record.words[2 * i]);
+    for (std::size_t i = 0; i < variation.dwords.size(); ++i)
+        variation.dwords[i] = GetDword(&record.dwords[4 * i]);
+    return variation;
+}
+
+VariationFile::VariationFile(fs::path path, VariationKind kind)
+    : path_(std::move(path)), kind_(kind) {}
+
+int VariationFile::Count() const {
+    const auto records = FileSize(path_) / RecordSize(kind_);
+    return static_cast<int>(std::min<std::uintmax_t>(records, 0x7FFFFFFF));
+}
+
+std::vector<std::string> VariationFile::Names() const {
+    std::vector<std::string> names;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in)
+        return names;
+    RecordBytes record(RecordSize(kind_));
+    while (in.read(reinterpret_cast<char*>(record.data()),
+                   static_cast<std::streamsize>(record.size())))
+        names.push_back(RecordName(record));
+    return names;
+}
+
+std::optional<RecordBytes> VariationFile::Read(int k) const {
+    if (k < 0 || k >= Count())
+        return std::nullopt;
+    std::ifstream in(path_, std::ios::binary);
+    RecordBytes record(RecordSize(kind_));
+    in.seekg(static_cast<std::streamoff>(k) * static_cast<std::streamoff>(record.size()));
+    if (!in.read(reinterpret_cast<char*>(record.data()),
+                 static_cast<std::streamsize>(record.size())))
+        return std::nullopt;
+    return record;
+}
+
+std::optional<int> VariationFile::Find(std::string_view name) const {
+    const auto names = Names();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return std::nullopt;
+    return static_cast<int>(found - names.begin());
+}
+
+bool VariationFile::Write(int k, std::span<const std::uint8_t> record) const {
+    if (record.size() != RecordSize(kind_) || k < 0 || k > Count())
+        return false;
+    std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) {
+        if (k != 0)
+            return false;
+        out.clear();
+        out.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
+        if (!out)
+            return false;
+    }
+    out.seekp(static_cast<std::streamoff>(k) * static_cast<std::streamoff>(record.size()));
+    out.write(reinterpret_cast<const char*>(record.data()),
+              static_cast<std::streamsize>(record.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool VariationFile::Clear() const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out);
+}
+
+bool VariationFile::Delete(int k, const fs::path& temp_path) const {
+    const int count = Count();
+    if (k < 0 || k >= count)
+        return false;
+    const std::size_t size = RecordSize(kind_);
+    const auto offset_of = [size](int record) {
+        return static_cast<std::streamoff>(record) * static_cast<std::streamoff>(size);
+    };
+    std::ifstream in(path_, std::ios::binary);
+    std::ofstream temp(temp_path, std::ios::binary | std::ios::trunc);
+    if (!in || !temp)
+        return false;
+    // The records after k go into the temporary file.
+    RecordBytes record(size);
+    in.seekg(offset_of(k + 1));
+    int moved = 0;
+    while (moved < count - k - 1 &&
+           in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size))) {
+        temp.write(reinterpret_cast<const char*>(record.data()),
+                   static_cast<std::streamsize>(size));
+        ++moved;
+    }
+    in.close();
+    temp.close();
+    std::error_code error;
+    if (moved != count - k - 1 || temp.fail()) {
+        fs::remove(temp_path, error);
+        return false;
+    }
+    // Cut off at k, then the saved records back at the new end.
+    fs::resize_file(path_, static_cast<std::uintmax_t>(offset_of(k)), error);
+    if (error)
+        return false;
+    std::ifstream saved(temp_path, std::ios::binary);
+    std::ofstream out(path_, std::ios::binary | std::ios::app);
+    bool ok = static_cast<bool>(saved) && static_cast<bool>(out);
+    while (ok &&
+           saved.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size)))
+        ok = static_cast<bool>(out.write(reinterpret_cast<const char*>(record.data()),
+                                         static_cast<std::streamsize>(size)));
+    saved.close();
+    out.close();
+    ok = ok && !out.fail();
+    // A failed copy back leaves the records in the temporary file rather than nowhere.
+    if (ok)
+        fs::remove(temp_path, error);
+    return ok;
+}
+
+} // namespace effects
