@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -113,6 +114,32 @@ std::uint32_t SendToOpen(const OpenDevice& open, std::uint16_t message, std::uin
                                               param2);
 }
 
+// The device the MIDI Mapper stands for: the one SYSTEM.INI [MIDIMapper] "Device" names, else
+// the first device (the card's synth on an installed system).
+MMRESULT MapperDevice(Host& host, std::uint16_t& device) {
+    if (host.devices.empty())
+        return MMSYSERR_NODRIVER;
+    const std::string name =
+        GetPrivateProfileString("MIDIMapper", std::string_view("Device"), "", "SYSTEM.INI");
+    if (name.empty()) {
+        device = 0;
+        return MMSYSERR_NOERROR;
+    }
+    for (std::size_t i = 0; i < host.devices.size() && i < MIDI_MAPPER; ++i) {
+        MIDIOUTCAPS caps{};
+        const Device& d = host.devices[i];
+        if (d.driver->SendModMessage(d.local_id, MODM_GETDEVCAPS, 0,
+                                     reinterpret_cast<std::uintptr_t>(&caps),
+                                     sizeof caps) != MMSYSERR_NOERROR)
+            continue;
+        if (std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname)) == name) {
+            device = static_cast<std::uint16_t>(i);
+            return MMSYSERR_NOERROR;
+        }
+    }
+    return MIDIERR_NODEVICE;
+}
+
 bool HeaderUsable(const MIDIHDR* header, std::uint16_t size) {
     return header != nullptr && size >= sizeof(MIDIHDR);
 }
@@ -136,6 +163,14 @@ MMRESULT midiOutGetDevCaps(std::uint16_t device, MIDIOUTCAPS* caps, std::uint16_
     Host& host = TheHost();
     std::lock_guard guard(host.lock);
     LoadedHost();
+    if (device == MIDI_MAPPER && caps != nullptr) {
+        MIDIOUTCAPS mapper{};
+        std::strncpy(mapper.szPname, kMidiMapperName, sizeof mapper.szPname - 1);
+        mapper.wTechnology = MOD_MAPPER;
+        mapper.wChannelMask = 0xFFFF;
+        std::memcpy(caps, &mapper, size < sizeof mapper ? size : sizeof mapper);
+        return MMSYSERR_NOERROR;
+    }
     if (device >= host.devices.size())
         return MMSYSERR_BADDEVICEID;
     if (caps == nullptr)
@@ -153,6 +188,10 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, std::uint16_t device, std::uintptr_t call
     if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
     *handle = 0;
+    if (device == MIDI_MAPPER) {
+        if (const MMRESULT mapped = MapperDevice(host, device); mapped != MMSYSERR_NOERROR)
+            return mapped;
+    }
     if (device >= host.devices.size())
         return MMSYSERR_BADDEVICEID;
     if ((flags & ~CALLBACK_TYPEMASK) != 0)

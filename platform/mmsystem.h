@@ -26,6 +26,7 @@ inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT MIDIERR_UNPREPARED = 64;
 inline constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
 inline constexpr MMRESULT MIDIERR_NOTREADY = 67;
+inline constexpr MMRESULT MIDIERR_NODEVICE = 68; // the MIDI Mapper's device is not installed
 
 // Notifications to a MIDI output client.
 inline constexpr std::uint16_t MOM_OPEN = 0x3C7;
@@ -71,6 +72,12 @@ inline constexpr std::uint16_t MODM_LONGDATA = 8;
 inline constexpr std::uint16_t MODM_RESET = 9;
 
 inline constexpr std::uint16_t MOD_MIDIPORT = 1; // technology: MIDI output port
+inline constexpr std::uint16_t MOD_MAPPER = 5;   // technology: the MIDI Mapper
+
+// The device number of the MIDI Mapper: not counted among the devices, it stands for the
+// device SYSTEM.INI [MIDIMapper] "Device" names (by its name), by default the first device.
+inline constexpr std::uint16_t MIDI_MAPPER = 0xFFFF;
+inline constexpr const char* kMidiMapperName = "MIDI Mapper";
 
 #pragma pack(push, 1)
 // Output capabilities: exactly 50 bytes.
