@@ -296,7 +296,8 @@ SoundFontReadResult ReadSoundFontHeaders(const std::filesystem::path& path) {
     SoundFontReadResult refused;
     int fd;
     do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a FIFO given as a bank file must be refused, not waited on.
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         refused.reason = "cannot open " + path.string() + ": " + std::strerror(errno);

@@ -4,6 +4,7 @@
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -131,6 +132,11 @@ TEST(SoundFontReader, RefusesWhatCannotBeOpened) {
     auto folder = ReadSoundFontHeaders(dir);
     EXPECT_FALSE(folder.headers);
     EXPECT_NE(folder.reason.find("not a regular file"), std::string::npos) << folder.reason;
+    // A FIFO with no writer would block a reader that waits on it; it is refused at once.
+    ASSERT_EQ(mkfifo((dir / "PIPE.SBK").c_str(), 0600), 0);
+    auto fifo = ReadSoundFontHeaders(dir / "PIPE.SBK");
+    EXPECT_FALSE(fifo.headers);
+    EXPECT_NE(fifo.reason.find("not a regular file"), std::string::npos) << fifo.reason;
     std::filesystem::remove_all(dir);
 }
 
