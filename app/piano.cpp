@@ -14,6 +14,7 @@
 #include "banks/userbanks.h"
 #include "controls/lbleffct.h"
 #include "mixer/mixerpanel.h"
+#include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ TfrmPiano::TfrmPiano(Options options)
                                     Manuals->LabelEffect3->geometry().right()) +
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
+    Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
 

@@ -17,6 +17,10 @@ namespace mixer {
 class MixerPanel;
 }
 
+namespace mixer {
+class MixerPanel;
+}
+
 namespace banks {
 class TfrmSBK;
 class UserBanks;
@@ -72,6 +76,7 @@ public:
     std::unique_ptr<ManualRows> Manuals;
     std::unique_ptr<Instruments> Instrument;
     std::unique_ptr<Controllers> Controls;
+    std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<banks::UserBanks> UserBanks;
     // The bank information dialog, created hidden.

@@ -132,10 +132,17 @@ MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe3
     Delete = MixerMenu->addAction(QStringLiteral("Delete item"));
     MixerMenu->addSeparator();
     Close = MixerMenu->addAction(QStringLiteral("Close"));
-    // The whole group shares the menu: a right click on any of its controls opens it.
-    GroupBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(GroupBox1, &QWidget::customContextMenuRequested, this,
-                     [this](const QPoint& at) { MixerMenu->popup(GroupBox1->mapToGlobal(at)); });
+    // The whole group shares the menu: a right click on any of its controls opens it (the
+    // list would otherwise keep the click to itself).
+    QList<QWidget*> menu_owners = GroupBox1->findChildren<QWidget*>();
+    menu_owners.removeAll(MixerMenu);
+    menu_owners.append(GroupBox1);
+    for (QWidget* owner : menu_owners) {
+        owner->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(
+            owner, &QWidget::customContextMenuRequested, this,
+            [this, owner](const QPoint& at) { MixerMenu->popup(owner->mapToGlobal(at)); });
+    }
 
     // Connected once the controls hold their form values: building the group writes nothing.
     SldMaster->OnValueChange = [this](QObject*) { SldMasterValueChange(); };
