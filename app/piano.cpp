@@ -14,7 +14,6 @@
 #include "banks/userbanks.h"
 #include "controls/lbleffct.h"
 #include "mixer/mixerpanel.h"
-#include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
 
 #include <QApplication>
@@ -79,7 +78,6 @@ TfrmPiano::TfrmPiano(Options options)
                                     Manuals->LabelEffect3->geometry().right()) +
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
-    Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
 

@@ -17,10 +17,6 @@ namespace mixer {
 class MixerPanel;
 }
 
-namespace mixer {
-class MixerPanel;
-}
-
 namespace banks {
 class TfrmSBK;
 class UserBanks;
@@ -76,7 +72,6 @@ public:
     std::unique_ptr<ManualRows> Manuals;
     std::unique_ptr<Instruments> Instrument;
     std::unique_ptr<Controllers> Controls;
-    std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<banks::UserBanks> UserBanks;
     // The bank information dialog, created hidden.
