@@ -1,14 +1,19 @@
 // midiplay: the sequencer of the command line. Lists the MIDI output devices, or sends a file
-// to one of them through the multimedia system.
+// to one of them through the multimedia system: a .syx file as one long message, a standard
+// MIDI file played through the MCI sequencer in its own time.
 #include "platform/handles.h"
+#include "platform/mcisequencer.h"
 #include "platform/mmsystem.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -18,9 +23,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: midiplay --list\n"
     "       midiplay -d DEVICE FILE.syx\n"
+    "       midiplay -d DEVICE FILE.mid\n"
     "Lists the MIDI output devices (number, then name), or sends FILE to DEVICE (a number from\n"
-    "the list or a device's exact name). A .syx file holds one system-exclusive message, F0 to\n"
-    "F7, and is sent as one long message.\n";
+    "the list, a device's exact name, or \"MIDI Mapper\"). A .syx file holds one\n"
+    "system-exclusive message, F0 to F7, and is sent as one long message. A standard MIDI file\n"
+    "(format 0 or 1) is played to its end in its own time, its system-exclusive messages as\n"
+    "long messages; an interrupt stops it with its notes off.\n";
 
 // Long messages are finished inside the driver's call as a rule; a driver that finishes later
 // gets this long before midiplay gives up.
@@ -49,6 +57,8 @@ int List() {
 
 // A device by number, else by exact name.
 std::optional<std::uint16_t> FindDevice(const std::string& text) {
+    if (text == kMidiMapperName)
+        return MIDI_MAPPER;
     const std::uint16_t count = midiOutGetNumDevs();
     if (!text.empty() && text.size() <= 5 &&
         text.find_first_not_of("0123456789") == std::string::npos) {
@@ -113,6 +123,31 @@ int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
     return 0;
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+void Interrupt(int) {
+    interrupted = 1;
+}
+
+int PlayMidiFile(std::uint16_t device, const std::string& file) {
+    MciSequencer sequencer;
+    MCIERROR error = sequencer.Open(file, device);
+    if (error != MCIERR_NOERROR)
+        return Fail(file + ": " + sequencer.ErrorText(error));
+    error = sequencer.Play();
+    if (error != MCIERR_NOERROR)
+        return Fail(file + ": " + sequencer.ErrorText(error));
+    std::signal(SIGINT, Interrupt);
+    std::signal(SIGTERM, Interrupt);
+    while (sequencer.Mode() == McMode::Playing && !interrupted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Stopping sends the note-offs of whatever the song still holds.
+    sequencer.Close();
+    if (interrupted)
+        return Fail(file + ": interrupted");
+    return 0;
+}
+
 int Send(const std::string& device_text, const std::string& file) {
     const std::optional<std::uint16_t> device = FindDevice(device_text);
     if (!device)
@@ -121,6 +156,12 @@ int Send(const std::string& device_text, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return Fail(file + ": cannot be read");
+    // Standard MIDI files are told apart from system-exclusive files by their header chunk.
+    char magic[4] = {};
+    if (in.read(magic, sizeof magic) && std::memcmp(magic, "MThd", 4) == 0)
+        return PlayMidiFile(*device, file);
+    in.clear();
+    in.seekg(0);
     std::vector<std::uint8_t> bytes;
     char chunk[4096];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
@@ -132,13 +173,9 @@ int Send(const std::string& device_text, const std::string& file) {
     if (bytes.empty())
         return Fail(file + ": empty");
 
-    // Standard MIDI files are played by the MIDI file player; they are told apart from
-    // system-exclusive files by their header chunk.
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0)
-        return Fail(file + ": standard MIDI files cannot be played yet");
-
     if (const std::string why = CheckSysEx(bytes); !why.empty())
-        return Fail(file + ": not one system-exclusive message: " + why);
+        return Fail(file +
+                    ": neither a standard MIDI file nor one system-exclusive message: " + why);
     return SendSysEx(*device, bytes);
 }
 

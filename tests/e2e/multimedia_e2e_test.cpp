@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSend{"NoF0", nullptr, "\x41\x10\xF7", 3, "does not begin with F0"},
         BadSend{"NoF7", nullptr, "\xF0\x41\x10", 3, "does not end with F7"},
         BadSend{"TwoMessages", nullptr, "\xF0\x01\xF7\xF0\x02\xF7", 6, "more than one message"},
-        BadSend{"MidiFile", nullptr, "MThd\0\0\0\6", 8, "standard MIDI files"}),
+        BadSend{"MidiFileCutShort", nullptr, "MThd\0\0\0\6", 8, "header is cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MultimediaE2E, DriversCanBeRemovedAndInstalledAgain) {
