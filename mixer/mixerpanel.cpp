@@ -61,7 +61,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width)
 // A vertical slider with its caption above and its value label below.
 QLabel* PlaceVertical(controls::TNewSlider* slider, const QString& caption, int x, int y) {
     QWidget* parent = slider->parentWidget();
-    MakeLabel(parent, caption, x - 6, y - 16, kSliderThickness_px + 16)
+    MakeLabel(parent, caption, x - 10, y - 16, kSliderThickness_px + 20)
         ->setAlignment(Qt::AlignHCenter);
     slider->setGeometry(x, y, kSliderThickness_px, kSliderLength_px);
     QLabel* value = MakeLabel(parent, QString::number(slider->Value()), x - 4, y + 102,
@@ -86,9 +86,9 @@ std::uint8_t LowByte(const controls::TNewSlider* slider) {
 
 MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe32_page), ctx_(ctx) {
     GroupBox1 = new QGroupBox(QStringLiteral("Mixer"), awe32_page);
-    GroupBox1->setGeometry(186, 4, 282, 246);
+    GroupBox1->setGeometry(190, 4, 280, 246);
     GroupBox2 = new QGroupBox(QStringLiteral("Master controls"), GroupBox1);
-    GroupBox2->setGeometry(6, 18, 150, 156);
+    GroupBox2->setGeometry(6, 18, 156, 156);
 
     SldMaster = MakeSlider(GroupBox2, 31, 0, controls::slVertical);
     SldMaster->SetThumbStyle(controls::tsRough);
@@ -96,21 +96,21 @@ MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe3
     sldTreble = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
     sldTreble->SetThumbStyle(controls::tsRough);
     sldTreble->SetHasFrame(false);
-    LTreble = PlaceVertical(sldTreble, QStringLiteral("Treble"), 46, 32);
+    LTreble = PlaceVertical(sldTreble, QStringLiteral("Treble"), 52, 32);
     sldBass = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
     sldBass->SetThumbStyle(controls::tsRough);
     sldBass->SetHasFrame(false);
-    LBass = PlaceVertical(sldBass, QStringLiteral("Bass"), 82, 32);
-    MakeLabel(GroupBox2, QStringLiteral("Gain"), 112, 58, 34);
-    LGain = MakeLabel(GroupBox2, QStringLiteral("x8"), 114, 76, 20);
+    LBass = PlaceVertical(sldBass, QStringLiteral("Bass"), 94, 32);
+    MakeLabel(GroupBox2, QStringLiteral("Gain"), 122, 58, 32);
+    LGain = MakeLabel(GroupBox2, QStringLiteral("x8"), 124, 76, 24);
     SGain = new controls::TSpinBtn(GroupBox2);
-    SGain->setGeometry(116, 94, 14, 26);
+    SGain->setGeometry(126, 94, 14, 26);
 
     sldDAC = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
     sldDAC->setToolTip(QStringLiteral(".WAV volume"));
-    LDac = PlaceVertical(sldDAC, QStringLiteral(".WAV"), 176, 50);
+    LDac = PlaceVertical(sldDAC, QStringLiteral(".WAV"), 186, 50);
     SldMidi = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
-    LMidi = PlaceVertical(SldMidi, QStringLiteral("MIDI"), 226, 50);
+    LMidi = PlaceVertical(SldMidi, QStringLiteral("MIDI"), 234, 50);
 
     MakeLabel(GroupBox1, QStringLiteral("MIDI Digital  EQ"), 8, 180, 140);
     STreble = MakeSlider(GroupBox1, 11, 8, controls::slHoriz);
@@ -118,9 +118,9 @@ MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe3
     SBass = MakeSlider(GroupBox1, 11, 5, controls::slHoriz);
     LDBass = PlaceHorizontal(SBass, QStringLiteral("Bass"), 220);
 
-    LSaved = MakeLabel(GroupBox1, QStringLiteral("Saved:"), 180, 180, 60);
+    LSaved = MakeLabel(GroupBox1, QStringLiteral("Saved:"), 182, 180, 60);
     cmbMixer = new QComboBox(GroupBox1);
-    cmbMixer->setGeometry(180, 198, 94, 22);
+    cmbMixer->setGeometry(182, 198, 92, 22);
     cmbMixer->setToolTip(QStringLiteral("right-click for menu"));
     cmbMixer->setFocusPolicy(Qt::ClickFocus);
 
