@@ -13,6 +13,8 @@
 #include "banks/frmsbku.h"
 #include "banks/userbanks.h"
 #include "controls/lbleffct.h"
+#include "effects/effectsmanager.h"
+#include "effects/frmname.h"
 #include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
 
@@ -80,12 +82,16 @@ TfrmPiano::TfrmPiano(Options options)
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
+    Effects = std::make_unique<effects::EffectsManager>(ctx_, EffectsPage);
+    Effects->CheckCaptureBox = [this] { Capture->CheckBox1->setChecked(true); };
 
     // Every file dialog from here on suspends the keyboard capture while it is open.
     dialog_capture_ = std::make_unique<DialogCapture>(ctx_, platform::User());
     platform::SetUserServices(dialog_capture_.get());
 
-    // [effects manager, to come] The effect variation name dialog is created here, hidden.
+    // The effect variation name dialog, hidden and reused.
+    frmEfx = std::make_unique<effects::TfrmEfx>();
+    ctx_.frmEfx = frmEfx.get();
     // The bank information dialog, hidden until a bank's information is shown.
     frmSBK = std::make_unique<banks::TfrmSBK>(this);
     UserBanks->frmSBK = frmSBK.get();
@@ -147,8 +153,10 @@ void TfrmPiano::FormCreate() {
     Instrument->ShowEmulation(awe::AweGetEmulation());
     // 12.4
     UserBanks->ShowBankDescription(1);
-    // 12.5 [effects manager, to come] Load REVERB.DAT and CHORUS.DAT into the lists.
-    // 12.6 [effects manager, to come] Select the variations read in 12.1.
+    // 12.5
+    Effects->LoadCustomVariations();
+    // 12.6
+    Effects->SelectVariations();
     // 12.7
     UserBanks->ShowMemoryGauge();
     // 12.8
@@ -159,9 +167,11 @@ void TfrmPiano::FormCreate() {
     Instrument->RefreshInstruments();
     // 15.
     Controls->ChooseStartNrpn();
-    // 16. [effects manager, to come] The reverb parameter list from these names.
+    // 16.
     ctx_.ReverbParameterNames = settings.ReverbParameterNames;
-    // 17. [effects manager, to come] Apply the selected chorus, then the selected reverb.
+    Effects->FillParameterRows();
+    // 17.
+    Effects->ApplySelections();
     // 18. The MIDI digital EQ sliders take these values, applying them.
     Mixer->SetStartEqualizer(settings.Treble, settings.Bass);
     // 19.

@@ -22,6 +22,11 @@ class TfrmSBK;
 class UserBanks;
 } // namespace banks
 
+namespace effects {
+class EffectsManager;
+class TfrmEfx;
+} // namespace effects
+
 namespace app {
 
 class CaptureBox;
@@ -74,8 +79,10 @@ public:
     std::unique_ptr<Controllers> Controls;
     std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<banks::UserBanks> UserBanks;
+    std::unique_ptr<effects::EffectsManager> Effects;
     // The bank information dialog, created hidden.
     std::unique_ptr<banks::TfrmSBK> frmSBK;
+    std::unique_ptr<effects::TfrmEfx> frmEfx;
 
 private:
     void InstallHooks();

@@ -97,7 +97,7 @@ QString RowName(const QString& row) {
     return tab < 0 ? row : row.left(tab);
 }
 
-EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
+EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) {
     // --- Reverb ---
     GroupReverb = new QGroupBox(QStringLiteral("Reverb"), page);
     GroupReverb->setObjectName(QStringLiteral("GroupReverb"));
@@ -128,8 +128,9 @@ EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : QObject(pa
     SpinRVal->setObjectName(QStringLiteral("SpinRVal"));
     SlideRVal = new controls::TNewSlider(Parameter);
     SlideRVal->setObjectName(QStringLiteral("SlideRVal"));
-    SlideRVal->setGeometry(126, 23, 116, 16);
+    SlideRVal->setGeometry(126, 23, 111, 16);
     SlideRVal->SetMaximum(65535);
+    SlideRVal->SetThumbBevel(5);
 
     BtnRSave = Button(GroupReverb, QStringLiteral("Save"), QRect(8, 228, 52, 24),
                       QStringLiteral("those parameters"));
