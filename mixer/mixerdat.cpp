@@ -1,11 +1,12 @@
 #include "mixer/mixerdat.h"
 
-#include "mixer/cp1252.h"
+#include "effects/windowstext.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace mixer {
@@ -22,7 +23,8 @@ std::vector<NamedPreset> ParseMixerPresets(std::span<const std::uint8_t> bytes) 
         const std::size_t length = std::min<std::size_t>(record.name_length, kMixerNameBytes);
         MixerObj preset;
         preset.values = record.values;
-        presets.push_back({FromCp1252(std::string(record.name.data(), length)), Sanitized(preset)});
+        presets.push_back({effects::FromWindowsText(std::string_view(record.name.data(), length)),
+                           Sanitized(preset)});
     }
     return presets;
 }
@@ -32,7 +34,8 @@ std::vector<std::uint8_t> SerializeMixerPresets(const std::vector<NamedPreset>& 
     bytes.reserve(presets.size() * sizeof(MixerRecord));
     for (const NamedPreset& p : presets) {
         MixerRecord record{};
-        const std::string name = ToCp1252(p.name.left(static_cast<qsizetype>(kMixerNameBytes)));
+        const std::string name =
+            effects::ToWindowsText(p.name.left(static_cast<qsizetype>(kMixerNameBytes)));
         const std::size_t length = std::min(name.size(), kMixerNameBytes);
         record.name_length = static_cast<std::uint8_t>(length);
         std::copy_n(name.data(), length, record.name.data());
