@@ -91,13 +91,13 @@ UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instru
     : QObject(page), ctx_(ctx), devices_(devices), instruments_(instruments) {
     // Left of the mixer group, under the emulation list; the gauge below the group.
     GroupBox3 = new QGroupBox(QStringLiteral("User banks"), page);
-    GroupBox3->setGeometry(4, 50, 178, 192);
+    GroupBox3->setGeometry(4, 50, 178, 178);
     QWidget* g = GroupBox3;
 
     LBank = new QLabel(QStringLiteral("Bank"), g);
-    LBank->setGeometry(6, 20, 26, 16);
+    LBank->setGeometry(6, 20, 32, 16);
     SpinBank = new controls::TSpinEd(g);
-    SpinBank->setGeometry(32, 16, 44, 22);
+    SpinBank->setGeometry(38, 16, 44, 22);
     SpinBank->SetMinValue(1);
     SpinBank->SetMaxValue(127);
     SpinBank->SetDispValue(1);
@@ -105,34 +105,34 @@ UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instru
     BSBKClear->setGeometry(124, 16, 48, 22);
     BSBKClear->setFocusPolicy(Qt::NoFocus);
     LSBKFile = new QLabel(g);
-    LSBKFile->setGeometry(6, 40, 166, 16);
+    LSBKFile->setGeometry(6, 39, 166, 15);
 
     LDescription = new QLabel(QStringLiteral("Description:"), g);
-    LDescription->setGeometry(6, 56, 64, 16);
+    LDescription->setGeometry(6, 53, 74, 15);
     LSBKdescr = new QLabel(g);
-    LSBKdescr->setGeometry(70, 56, 102, 16);
+    LSBKdescr->setGeometry(80, 53, 92, 15);
     LNrInstr = new QLabel(g);
-    LNrInstr->setGeometry(6, 72, 166, 16);
+    LNrInstr->setGeometry(6, 67, 166, 15);
 
     SbkDrive = new platform::TDriveComboBox(g);
-    SbkDrive->setGeometry(6, 90, 76, 22);
+    SbkDrive->setGeometry(6, 84, 76, 22);
     SBKDirBox = new platform::TDirectoryListBox(g);
-    SBKDirBox->setGeometry(6, 114, 76, 72);
+    SBKDirBox->setGeometry(6, 108, 76, 64);
     SBKFileBox = new platform::TFileListBox(g);
-    SBKFileBox->setGeometry(86, 90, 86, 72);
+    SBKFileBox->setGeometry(86, 84, 86, 64);
     SBKFileBox->SetMask(QStringLiteral("*.SBK"));
     SBKFileBox->setToolTip(QStringLiteral("Double-click to load, right-click for menu"));
     SbkDrive->SetDirList(SBKDirBox);
     SBKDirBox->SetFileList(SBKFileBox);
     SBKSysEx = new QPushButton(QStringLiteral("Save SysEx"), g);
-    SBKSysEx->setGeometry(86, 164, 86, 22);
+    SBKSysEx->setGeometry(86, 150, 86, 22);
     SBKSysEx->setFocusPolicy(Qt::NoFocus);
     SBKSysEx->setToolTip(QStringLiteral("for loading current bank"));
 
     LRamFree = new QLabel(QStringLiteral("RAM free (k)"), page);
-    LRamFree->setGeometry(6, 247, 70, 16);
+    LRamFree->setGeometry(6, 229, 120, 15);
     RAMGauge = new controls::TDragGauge(page);
-    RAMGauge->setGeometry(76, 245, 106, 18);
+    RAMGauge->setGeometry(4, 245, 178, 18);
     RAMGauge->SetBarColor(QColor(0, 255, 0)); // lime
     RAMGauge->SetAllowUserDrag(false);
     RAMGauge->SetTextStyle(controls::tsNumbers);

@@ -14,6 +14,8 @@ constexpr int kPathRole = Qt::UserRole;
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Deep folders are cut at the right edge, as in a narrow browser.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(this, &QListWidget::itemDoubleClicked, this,
                      [this](QListWidgetItem* item) { SetDirectory(EntryPath(item)); });
     SetDirectory(QDir::currentPath());
@@ -63,6 +65,7 @@ void TDirectoryListBox::Fill() {
         const QString name = QDir(path).isRoot() ? path : QFileInfo(path).fileName();
         setCurrentItem(add(path, name, depth++));
     }
+    scrollToItem(currentItem());
     const QDir current(directory_);
     for (const QString& name :
          current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
