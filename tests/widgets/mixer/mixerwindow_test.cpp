@@ -3,10 +3,15 @@
 #include "tests/widgets/app/pianofixture.h"
 
 #include "access/mixerchip.h"
+#include "effects/frmname.h"
 #include "mixer/mixerpanel.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -82,6 +87,40 @@ TEST_F(MixerInWindow, ReturningToTheProgramShowsLevelsAnotherProgramSet) {
     EXPECT_EQ(m->LBass->text(), "14");
     EXPECT_EQ(m->LGain->text(), "x4");
     EXPECT_EQ(awe::MixerGetMaster(), 5);
+}
+
+TEST_F(MixerInWindow, APresetSavedThroughTheWindowsNameDialogIsRecalledAfterARestart) {
+    StartMixer();
+    m->SldMaster->SetValue(12);
+    m->SldMidi->SetValue(30);
+    effects::TfrmEfx* dialog = window->Context().frmEfx;
+    ASSERT_NE(dialog, nullptr);
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        asked = dialog->isVisible();
+        QTest::keyClick(dialog->efxName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->efxName, "Evening");
+        QTest::keyClick(dialog->efxName, Qt::Key_Return);
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2),
+                           m->cmbMixer->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(m->cmbMixer, &menu);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m->MixerMenu->isVisible(); }));
+    QTest::mouseClick(m->MixerMenu, Qt::LeftButton, {},
+                      m->MixerMenu->actionGeometry(m->SaveNew).center());
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(m->cmbMixer->currentText(), "Evening");
+    EXPECT_TRUE(window->Context().CaptureKeys);
+    Stop();
+
+    awe::MixerSetMaster(0);
+    awe::MixerSetMidi(0);
+    StartMixer();
+    ASSERT_EQ(m->cmbMixer->count(), 1);
+    Pick(m->cmbMixer, 0);
+    EXPECT_EQ(awe::MixerGetMaster(), 12);
+    EXPECT_EQ(awe::MixerGetMidi(), 30);
+    EXPECT_EQ(m->LMidi->text(), "30");
 }
 
 TEST_F(MixerInWindow, WithoutTheManagerLibraryMixerDatIsNotTouched) {
