@@ -199,7 +199,12 @@ protected:
             }
             d->efxName->selectAll();
             QTest::keyClick(d->efxName, Qt::Key_Backspace);
-            QTest::keyClicks(d->efxName, *name);
+            // Typed one key at a time; keys outside ASCII carry only their text.
+            for (const QChar c : *name)
+                QTest::sendKeyEvent(QTest::Click, d->efxName,
+                                    c.unicode() < 0x80 ? Qt::Key(QChar(c).toUpper().unicode())
+                                                       : Qt::Key_unknown,
+                                    QString(c), Qt::NoModifier);
             QTest::keyClick(d->efxName, Qt::Key_Return);
         });
         timer->start();

@@ -239,3 +239,38 @@ TEST_F(EffectsPage, EntryTheFileNoLongerHoldsIsSelectedAndDeletedWithoutHarm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NameDialog, StartsWithItsOwnLabelAndTakesTwentyCharacters) {
+    effects::TfrmEfx dialog;
+    EXPECT_EQ(dialog.efxLabel->text(), "name:");
+    EXPECT_EQ(dialog.efxName->maxLength(), 20);
+    EXPECT_TRUE(dialog.font().bold());
+    EXPECT_EQ(dialog.font().family(), "MS Sans Serif");
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(EffectsPage, NameWithAccentsIsStoredInTheWindowsCharacterSet) {
+    Start();
+    AnswerName(QString::fromUtf8("Caf\u00e9 \u20ac"));
+    Click(fx->BtnRSave);
+    const std::string bytes = testsupport::ReadFile(ReverbFile());
+    EXPECT_EQ(bytes.substr(0, 7), std::string("\x06"
+                                              "Caf\xE9 \x80"));
+    EXPECT_EQ(fx->CstReverb->itemText(8), QString::fromUtf8("Caf\u00e9 \u20ac"));
+}
+
+TEST_F(EffectsPage, DialogKeepsTheLastCaptionAndLabelForTheNextCaller) {
+    AddReverb("One", 1);
+    Start(8, 0);
+    AnswerName(std::nullopt);
+    Click(fx->RRename);
+    EXPECT_EQ(dialog->windowTitle(), "Rename custom effect");
+    EXPECT_EQ(dialog->efxLabel->text(), "Reverb new name:");
+    EXPECT_EQ(dialog->efxName->text(), "One");
+}
+
+} // namespace
