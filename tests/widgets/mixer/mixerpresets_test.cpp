@@ -231,6 +231,19 @@ TEST_F(MixerPresets, DeleteAsksWithTheQuotedNameAndTheLastOneLeavesTheItemsDisab
     EXPECT_EQ(fs::file_size(MixerDat()), 0u);
 }
 
+TEST_F(MixerPresets, DeletingOneOfSeveralLeavesNoEntrySelectedAndTheOthersInOrder) {
+    LoadFile(Record("A", {1, 1, 1, 1, 1, 1, 1, 1}) + Record("B", {2, 2, 2, 2, 2, 2, 2, 2}) +
+             Record("C", {3, 3, 3, 3, 3, 3, 3, 2}));
+    Pick(1);
+    bus->Clear();
+    user.QueueAnswer(platform::MsgResult::Yes);
+    Choose(panel->Delete);
+    EXPECT_EQ(Names(), (QStringList{"A", "C"}));
+    EXPECT_EQ(panel->cmbMixer->currentIndex(), -1);
+    EXPECT_TRUE(bus->Log().empty()); // nothing is recalled
+    EXPECT_EQ(PresetAt(*panel, 1).values, (Values{3, 3, 3, 3, 3, 3, 3, 2}));
+}
+
 TEST_F(MixerPresets, MenuItemsInTheirOrder) {
     QStringList texts;
     for (QAction* a : panel->MixerMenu->actions())
