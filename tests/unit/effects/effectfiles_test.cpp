@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -98,6 +99,9 @@ struct RefusedCase {
     const char* what;
     Bytes file;
 };
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.what;
+}
 class RefusedImport : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedImport, IsNotAnEffectFile) {

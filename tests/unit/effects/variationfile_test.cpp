@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -132,6 +133,9 @@ struct DamagedCase {
     std::string bytes;
     std::vector<std::string> names;
 };
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class DamagedReverbFile : public VariationFiles,
                           public ::testing::WithParamInterface<DamagedCase> {};

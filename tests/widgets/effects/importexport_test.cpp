@@ -156,6 +156,9 @@ struct RefusedFile {
     const char* what;
     std::string bytes; // empty: the path does not exist
 };
+void PrintTo(const RefusedFile& c, std::ostream* out) {
+    *out << c.what;
+}
 class RefusedImport : public EffectFiles, public ::testing::WithParamInterface<RefusedFile> {};
 
 TEST_P(RefusedImport, ShowsTheErrorAndChangesNothing) {

@@ -92,6 +92,9 @@ struct OverwriteCase {
     int selected;
     bool record_2_replaced;
 };
+void PrintTo(const OverwriteCase& c, std::ostream* out) {
+    *out << c.typed;
+}
 
 class SaveOverExisting : public EffectsPage, public ::testing::WithParamInterface<OverwriteCase> {};
 
