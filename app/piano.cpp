@@ -17,6 +17,7 @@
 #include "effects/frmname.h"
 #include "mixer/mixerpanel.h"
 #include "platform/userservices.h"
+#include "player/playpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ TfrmPiano::TfrmPiano(Options options)
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
     Effects = std::make_unique<effects::EffectsManager>(ctx_, EffectsPage);
+    Player = std::make_unique<PlayPanel>(ctx_, *Devices, KeyboardPage);
     Effects->CheckCaptureBox = [this] { Capture->CheckBox1->setChecked(true); };
 
     // Every file dialog from here on suspends the keyboard capture while it is open.

@@ -36,6 +36,7 @@ class DeviceList;
 class Instruments;
 class KeyHook;
 class ManualRows;
+class PlayPanel;
 
 class TfrmPiano : public QWidget {
     Q_OBJECT
@@ -80,6 +81,7 @@ public:
     std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<banks::UserBanks> UserBanks;
     std::unique_ptr<effects::EffectsManager> Effects;
+    std::unique_ptr<PlayPanel> Player; // the MIDI file player on the "Keyboard" page
     // The bank information dialog, created hidden.
     std::unique_ptr<banks::TfrmSBK> frmSBK;
     std::unique_ptr<effects::TfrmEfx> frmEfx;
