@@ -29,6 +29,7 @@ void LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t par
     if (message == MOM_DONE && param1 != 0)
         reinterpret_cast<LongBuffer*>(param1)->done.store(1);
 }
+static_assert(std::is_same_v<decltype(&LongDone), MidiOutCallback>);
 
 std::int64_t SystemMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
