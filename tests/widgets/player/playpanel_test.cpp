@@ -243,6 +243,21 @@ TEST_F(PlayPanelTest, PlayRunsTheTimerAndTicksShowThePositionInPercent) {
     EXPECT_EQ(panel->GMIDFile->CurValue(), 25);
 }
 
+TEST_F(PlayPanelTest, AtTheEndTheGaugeShowsAHundredAndThePlayerStaysPlaying) {
+    SwitchOnWith(music / "song.mid");
+    ClickButton(btPlay);
+    now_us += 130000000;
+    panel->MPlayer->Sequencer().Service(); // the sequencer reaches the end and stops itself
+    panel->MIDTimerTimer();
+    EXPECT_EQ(panel->GMIDFile->CurValue(), 100);
+    EXPECT_EQ(panel->MPlayer->EnabledButtons(), ButtonBit(btPause) | ButtonBit(btStop));
+    EXPECT_TRUE(panel->MIDTimer->isActive());
+    EXPECT_EQ(Logged().back(), "80 40 00"); // the last note, silenced at the end
+    ClickButton(btStop);
+    EXPECT_EQ(panel->MPlayer->EnabledButtons(), ButtonBit(btPlay));
+    EXPECT_EQ(PositionMs(), 0u);
+}
+
 TEST_F(PlayPanelTest, PauseHoldsThePositionAndASecondPausePlaysOn) {
     SwitchOnWith(music / "song.mid");
     ClickButton(btPlay);
