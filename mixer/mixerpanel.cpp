@@ -196,17 +196,17 @@ void MixerPanel::SaveMixerPresets() {
 // ---- the panel and the chip ---------------------------------------------------------------
 
 void MixerPanel::RefreshMixerPanel() {
-    // Shown without the change handlers: writing the left channel's level back to both
-    // channels would undo a balance another program set.
-    SldMaster->SetDispValue(awe::MixerGetMaster());
+    // Each slider that moves runs its handler, which writes the level back to both channels:
+    // the panel keeps the chip's two channels alike.
+    SldMaster->SetValue(awe::MixerGetMaster());
     LMaster->setText(QString::number(SldMaster->Value()));
-    sldDAC->SetDispValue(awe::MixerGetVoice());
+    sldDAC->SetValue(awe::MixerGetVoice());
     LDac->setText(QString::number(sldDAC->Value()));
-    SldMidi->SetDispValue(awe::MixerGetMidi());
+    SldMidi->SetValue(awe::MixerGetMidi());
     LMidi->setText(QString::number(SldMidi->Value()));
-    sldTreble->SetDispValue(awe::MixerGetTreble());
+    sldTreble->SetValue(awe::MixerGetTreble());
     LTreble->setText(QString::number(sldTreble->Value()));
-    sldBass->SetDispValue(awe::MixerGetBass());
+    sldBass->SetValue(awe::MixerGetBass());
     LBass->setText(QString::number(sldBass->Value()));
     LGain->setText(QStringLiteral("x%1").arg(awe::MixerGetGain()));
 }

@@ -70,7 +70,7 @@ TEST_F(MixerGroup, ThumbDoubleClicksRestToneAtEightAndEqualizerAtSix) {
     EXPECT_EQ(ctx.EqBass, 6);
 }
 
-TEST_F(MixerGroup, RefreshShowsWhatAnotherProgramSetWithoutWritingItBack) {
+TEST_F(MixerGroup, RefreshShowsWhatAnotherProgramSetAndWritesMovedLevelsToBothChannels) {
     // Read in this order: master, voice, MIDI, treble, bass, then the gain's right register.
     bus->Script(0x225, {0xF8, 0x50, 0x18, 0xC0, 0x30, 0x40});
     panel->RefreshMixerPanel();
@@ -85,13 +85,23 @@ TEST_F(MixerGroup, RefreshShowsWhatAnotherProgramSetWithoutWritingItBack) {
     EXPECT_EQ(panel->LTreble->text(), "12");
     EXPECT_EQ(panel->LBass->text(), "3");
     EXPECT_EQ(panel->LGain->text(), "x2");
+    // Every slider moved, so each level went back to the chip, left then right.
+    EXPECT_EQ(bus->MixerWrites(), (Mixes{{0x30, 0xF8},
+                                         {0x31, 0xF8},
+                                         {0x32, 0x50},
+                                         {0x33, 0x50},
+                                         {0x34, 0x18},
+                                         {0x35, 0x18},
+                                         {0x44, 0xC0},
+                                         {0x45, 0xC0},
+                                         {0x46, 0x30},
+                                         {0x47, 0x30}}));
 
-    std::vector<std::uint16_t> selected;
-    for (const PortAccess& a : bus->Writes()) {
-        EXPECT_EQ(a.port, 0x224) << "only the index port is written: " << a;
-        selected.push_back(a.value);
-    }
-    EXPECT_EQ(selected, (std::vector<std::uint16_t>{0x30, 0x32, 0x34, 0x44, 0x46, 0x42}));
+    // The same levels again move nothing and write nothing back.
+    bus->Clear();
+    bus->Script(0x225, {0xF8, 0x50, 0x18, 0xC0, 0x30, 0x40});
+    panel->RefreshMixerPanel();
+    EXPECT_TRUE(bus->MixerWrites().empty());
 }
 
 TEST_F(MixerGroup, GainButtonsDoubleAndHalveBetweenOneAndEight) {
