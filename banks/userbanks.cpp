@@ -209,7 +209,7 @@ void UserBanks::ShowInstrumentCount() {
 void UserBanks::ShowRecordedFile(int bank) {
     LSBKFile->clear();
     const auto key = UserBankKey(bank);
-    if (!key)
+    if (!key || !ctx_.SbwinIni)
         return;
     const std::string path = ctx_.SbwinIni->ReadString(app::keys::kUserBank, *key, "");
     if (!path.empty())

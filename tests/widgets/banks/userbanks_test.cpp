@@ -4,6 +4,7 @@
 #include "banks/frmsbku.h"
 #include "controls/drggauge.h"
 #include "platform/qt/directorylistbox.h"
+#include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"
 #include "tests/support/soundfontwriter.h"
 #include "tests/widgets/app/pianofixture.h"
@@ -61,10 +62,19 @@ protected:
         QTest::mouseClick(ub->SBKFileBox->viewport(), Qt::LeftButton, {}, Center(item));
         ASSERT_EQ(ub->SBKFileBox->FileName(), name);
     }
+    // A click, then the second press that the window system reports as a double-click.
+    static void DoubleClick(QListWidget* list, QListWidgetItem* item) {
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent press(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
     void LoadByDoubleClick(const QString& name, int bank) {
         ub->SpinBank->SetValue(bank);
         Select(name);
-        QTest::mouseDClick(ub->SBKFileBox->viewport(), Qt::LeftButton, {}, Center(Item(name)));
+        DoubleClick(ub->SBKFileBox, Item(name));
     }
     QJsonObject CardStatus() {
         std::string out;
@@ -109,6 +119,32 @@ TEST_F(UserBanksPage, AStoredFolderThatIsGoneLeavesTheBrowserWhereItWas) {
               (bank_dir / "gone").string());
     EXPECT_EQ(fs::current_path(), old_cwd);
     EXPECT_TRUE(user.Boxes().empty());
+}
+
+TEST_F(UserBanksPage, TheBrowserOpensFoldersAndDrivesAndListsOnlyBanks) {
+    fs::create_directory(bank_dir / "sub");
+    Bank("sub/INNER.SBK");
+    testsupport::WriteFile(bank_dir / "sub" / "notes.txt", "x");
+    Bank("OUTER.SBK");
+    StartInBankFolder();
+    EXPECT_EQ(ub->SBKFileBox->count(), 1);
+    const auto subs = ub->SBKDirBox->findItems("sub", Qt::MatchEndsWith);
+    ASSERT_EQ(subs.size(), 1);
+    ub->SBKDirBox->scrollToItem(subs.front()); // the user scrolls the short list down
+    DoubleClick(ub->SBKDirBox, subs.front());
+    EXPECT_EQ(ub->SBKDirBox->Directory().toStdString(), (bank_dir / "sub").string());
+    ASSERT_EQ(ub->SBKFileBox->count(), 1);
+    EXPECT_EQ(ub->SBKFileBox->item(0)->text(), "INNER.SBK");
+    EXPECT_TRUE(ub->SBKFileBox->FileName().isEmpty()); // nothing selected in a new folder
+
+    // Picking the root drive (as a pick from the list signals it) shows the root's folders.
+    const int root = ub->SbkDrive->findText("/");
+    ASSERT_GE(root, 0);
+    ub->SbkDrive->setCurrentIndex(root);
+    emit ub->SbkDrive->activated(root);
+    EXPECT_EQ(ub->SBKDirBox->Directory(), "/");
+    EXPECT_EQ(ub->SBKDirBox->item(0)->text(), "/");
+    EXPECT_TRUE(ub->SBKDirBox->findItems("tmp", Qt::MatchEndsWith).size() == 1);
 }
 
 TEST_F(UserBanksPage, LoadingABankPutsItOnTheCardAndRecordsItsFile) {
