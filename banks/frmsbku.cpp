@@ -57,11 +57,11 @@ TfrmSBK::TfrmSBK(QWidget* parent)
     LInstr = new QLabel(this);
     LInstr->setAlignment(Qt::AlignCenter);
     LInstr->setGeometry(8, 26, kClientWidth - 16, 16);
-    LBank = Heading("Bank", this, 12);
-    Bevel1 = Divider(this, 40);
-    LNo = Heading("No", this, 46);
-    Bevel2 = Divider(this, 70);
-    LName = Heading("Name", this, 76);
+    LBank = Heading("Bank", this, 10);
+    Bevel1 = Divider(this, 33);
+    LNo = Heading("No", this, 37);
+    Bevel2 = Divider(this, 63);
+    LName = Heading("Name", this, 67);
     LstInstr = new QListWidget(this);
     LstInstr->setGeometry(8, 64, kClientWidth - 16, 132);
     LstInstr->setSortingEnabled(true);

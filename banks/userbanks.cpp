@@ -91,7 +91,7 @@ UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instru
     : QObject(page), ctx_(ctx), devices_(devices), instruments_(instruments) {
     // Left of the mixer group, under the emulation list; the gauge below the group.
     GroupBox3 = new QGroupBox(QStringLiteral("User banks"), page);
-    GroupBox3->setGeometry(4, 50, 178, 178);
+    GroupBox3->setGeometry(4, 50, 178, 190);
     QWidget* g = GroupBox3;
 
     LBank = new QLabel(QStringLiteral("Bank"), g);
@@ -110,29 +110,29 @@ UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instru
     LDescription = new QLabel(QStringLiteral("Description:"), g);
     LDescription->setGeometry(6, 53, 74, 15);
     LSBKdescr = new QLabel(g);
-    LSBKdescr->setGeometry(80, 53, 92, 15);
+    LSBKdescr->setGeometry(84, 53, 88, 15);
     LNrInstr = new QLabel(g);
     LNrInstr->setGeometry(6, 67, 166, 15);
 
     SbkDrive = new platform::TDriveComboBox(g);
     SbkDrive->setGeometry(6, 84, 76, 22);
     SBKDirBox = new platform::TDirectoryListBox(g);
-    SBKDirBox->setGeometry(6, 108, 76, 64);
+    SBKDirBox->setGeometry(6, 108, 76, 76);
     SBKFileBox = new platform::TFileListBox(g);
-    SBKFileBox->setGeometry(86, 84, 86, 64);
+    SBKFileBox->setGeometry(86, 84, 86, 76);
     SBKFileBox->SetMask(QStringLiteral("*.SBK"));
     SBKFileBox->setToolTip(QStringLiteral("Double-click to load, right-click for menu"));
     SbkDrive->SetDirList(SBKDirBox);
     SBKDirBox->SetFileList(SBKFileBox);
     SBKSysEx = new QPushButton(QStringLiteral("Save SysEx"), g);
-    SBKSysEx->setGeometry(86, 150, 86, 22);
+    SBKSysEx->setGeometry(86, 162, 86, 22);
     SBKSysEx->setFocusPolicy(Qt::NoFocus);
     SBKSysEx->setToolTip(QStringLiteral("for loading current bank"));
 
     LRamFree = new QLabel(QStringLiteral("RAM free (k)"), page);
-    LRamFree->setGeometry(6, 229, 120, 15);
+    LRamFree->setGeometry(4, 246, 80, 16);
     RAMGauge = new controls::TDragGauge(page);
-    RAMGauge->setGeometry(4, 245, 178, 18);
+    RAMGauge->setGeometry(84, 244, 98, 18);
     RAMGauge->SetBarColor(QColor(0, 255, 0)); // lime
     RAMGauge->SetAllowUserDrag(false);
     RAMGauge->SetTextStyle(controls::tsNumbers);
