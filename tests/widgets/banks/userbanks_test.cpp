@@ -1,6 +1,7 @@
 #include "banks/userbanks.h"
 
 #include "access/awemanager.h"
+#include "app/instruments.h"
 #include "banks/frmsbku.h"
 #include "controls/drggauge.h"
 #include "platform/qt/directorylistbox.h"
@@ -225,6 +226,19 @@ TEST_F(UserBanksPage, ClearingABankFreesItsMemoryAndEmptiesItsRecord) {
     EXPECT_TRUE(ub->LSBKFile->text().isEmpty());
     EXPECT_TRUE(ub->LSBKdescr->text().isEmpty());
     EXPECT_TRUE(ub->LNrInstr->text().isEmpty());
+}
+
+TEST_F(UserBanksPage, AnEmulationChangeReadsTheSoundMemoryIntoTheGauge) {
+    Bank("PIANO.SBK");
+    StartInBankFolder();
+    const int free_before = CardFreeK();
+    LoadByDoubleClick("PIANO.SBK", 5);
+    ASSERT_LT(ub->RAMGauge->CurValue(), free_before);
+    awe::AweClearUserBank(5); // behind the group's back: the gauge does not see it yet
+    ASSERT_EQ(CardFreeK(), free_before);
+    EXPECT_LT(ub->RAMGauge->CurValue(), free_before);
+    Pick(window->Instrument->SelectSyn, 1);
+    EXPECT_EQ(ub->RAMGauge->CurValue(), free_before);
 }
 
 TEST_F(UserBanksPage, ASystemDeviceIsClosedAroundTheLoadAndTheManagerRouteIsLeftAlone) {
