@@ -323,9 +323,26 @@ KeyMessage TranslateKeyEvent(const QKeyEvent& event, bool use_scan_code) {
 }
 
 KeyHook::KeyHook(AppContext& ctx, QObject* parent)
+    : KeyHook(ctx, QGuiApplication::platformName() == QLatin1String("xcb"), parent) {}
+
+KeyHook::KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent)
     : QObject(parent), ctx_(ctx),
       use_scan_code_(QGuiApplication::platformName() == QLatin1String("xcb") ||
-                     QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {}
+                     QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
+      wait_for_repeat_press_(wait_for_repeat_press) {
+    release_timer_.setSingleShot(true);
+    release_timer_.setInterval(kRepeatPressWaitMs);
+    QObject::connect(&release_timer_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
+}
+
+void KeyHook::FlushPendingRelease() {
+    release_timer_.stop();
+    if (!pending_)
+        return;
+    const PendingRelease release = *pending_;
+    pending_.reset();
+    ctx_.Midi.MidiNoteOff(release.channel, release.note, release.velocity);
+}
 
 bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
@@ -349,6 +366,36 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
         return AppMessageDecision(msg.message == WM_KEYUP ? WM_KEYDOWN : msg.message, msg.key_code,
                                   msg.key_data, shift, ctrl)
             .handled;
+    }
+    if (wait_for_repeat_press_) {
+        if (type == QEvent::KeyPress && pending_ &&
+            pending_->scan_code == key_event.nativeScanCode() &&
+            pending_->timestamp == key_event.timestamp()) {
+            // The release before was the first half of an auto-repeat: no key-up, and this
+            // press is a repeat, swallowed like any other.
+            pending_.reset();
+            release_timer_.stop();
+            msg.key_data |= kKeyDataPreviousDown;
+            return AppMessage(ctx_, msg.message, msg.key_code, msg.key_data, shift, ctrl);
+        }
+        FlushPendingRelease();
+        if (type == QEvent::KeyRelease && ctx_.CaptureKeys) {
+            const HookDecision decision =
+                AppMessageDecision(msg.message, msg.key_code, msg.key_data, shift, ctrl);
+            if (decision.action == NoteAction::Off) {
+                // The note as the record gives it now, at the release.
+                const ManualSettings& manual = ctx_.Manuals[decision.manual];
+                const int note = NoteOfSemitone(manual.Octave, decision.semitone);
+                if (note >= 0) {
+                    pending_ = PendingRelease{key_event.nativeScanCode(), key_event.timestamp(),
+                                              static_cast<std::uint16_t>(manual.Channel),
+                                              static_cast<std::uint16_t>(note),
+                                              static_cast<std::uint16_t>(manual.Velocity)};
+                    release_timer_.start();
+                }
+            }
+            return decision.handled;
+        }
     }
     return AppMessage(ctx_, msg.message, msg.key_code, msg.key_data, shift, ctrl);
 }

@@ -3,9 +3,11 @@
 // hook takes for one key message, and the application event filter that turns Qt's key events
 // into the Windows key messages the hook decides on.
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QKeyEvent;
 
@@ -126,12 +128,32 @@ KeyMessage TranslateKeyEvent(const QKeyEvent& event, bool use_scan_code);
 class KeyHook : public QObject {
     Q_OBJECT
 public:
+    // Waits for X11's repeat presses on the xcb platform.
     explicit KeyHook(AppContext& ctx, QObject* parent = nullptr);
+    KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent = nullptr);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Sends the note-off of a key-up that is still waiting to be told from an auto-repeat.
+    void FlushPendingRelease();
+
 private:
+    // X11 reports an auto-repeat as a release and a press with one time stamp. Qt tells them
+    // apart only when the press is already queued; on a busy machine it may not be yet, so a
+    // key-up that would play waits a moment for its press before its note-off goes out.
+    struct PendingRelease {
+        quint32 scan_code = 0;
+        quint64 timestamp = 0;
+        std::uint16_t channel = 0;
+        std::uint16_t note = 0;
+        std::uint16_t velocity = 0;
+    };
+    static constexpr int kRepeatPressWaitMs = 20;
+
     AppContext& ctx_;
     bool use_scan_code_;
+    bool wait_for_repeat_press_;
+    std::optional<PendingRelease> pending_;
+    QTimer release_timer_;
 };
 
 } // namespace app

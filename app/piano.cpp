@@ -221,8 +221,10 @@ void TfrmPiano::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    if (key_hook_)
+    if (key_hook_) {
         qApp->removeEventFilter(key_hook_.get());
+        key_hook_->FlushPendingRelease();
+    }
     // 1.
     if (ctx_.StartFailed)
         return;
