@@ -1,6 +1,7 @@
 #include "platform/driverclient.h"
 
 #include "platform/handles.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +68,60 @@ MMRESULT MarkPrepared(std::uintptr_t header, bool prepared) {
         hdr->dwFlags |= MHDR_PREPARED;
     else
         hdr->dwFlags &= ~MHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+void RegisterDriverDescription(std::string_view file_name, std::string_view description) {
+    if (GetPrivateProfileString("drivers.desc", file_name, "", "CONTROL.INI", 100).empty())
+        WritePrivateProfileString("drivers.desc", file_name, description, "CONTROL.INI");
+}
+
+std::uint32_t MidiOutDevice::Message(std::uint16_t device_id, std::uint16_t message,
+                                     std::uintptr_t param1, std::uintptr_t param2) {
+    if (device_id >= 1)
+        return MMSYSERR_BADDEVICEID;
+    switch (message) {
+    case MODM_GETNUMDEVS:
+        return 1;
+    case MODM_GETDEVCAPS:
+        return CopyDevCaps(handlers_.capabilities(), param1, param2);
+    case MODM_OPEN:
+        return client_.Open(param1, param2);
+    case MODM_CLOSE:
+        return client_.Close();
+    case MODM_PREPARE:
+        return MarkPrepared(param1, true);
+    case MODM_UNPREPARE:
+        return MarkPrepared(param1, false);
+    case MODM_DATA:
+        handlers_.short_message(static_cast<std::uint32_t>(param1));
+        return MMSYSERR_NOERROR;
+    case MODM_LONGDATA:
+        return LongData(param1);
+    case MODM_RESET:
+        if (handlers_.reset != nullptr)
+            handlers_.reset();
+        return MMSYSERR_NOERROR;
+    default:
+        return MMSYSERR_NOTSUPPORTED;
+    }
+}
+
+std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
+    if (address == 0)
+        return MMSYSERR_INVALPARAM;
+    // A buffer sent while one is still being played (from its MOM_DONE callback) is refused.
+    if (++busy_ > 1) {
+        --busy_;
+        return MIDIERR_NOTREADY;
+    }
+    auto* header = reinterpret_cast<MIDIHDR*>(address);
+    if (header->lpData != 0)
+        handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                               header->dwBufferLength);
+    header->dwFlags |= MHDR_DONE;
+    client_.Notify(MOM_DONE, address, 0);
+    --busy_;
     return MMSYSERR_NOERROR;
 }
 

@@ -3,7 +3,9 @@
 // driver notifies that client, and the capabilities copy. Shared by every driver we build.
 #include "platform/mmsystem.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -35,5 +37,36 @@ MMRESULT CopyDevCaps(const MIDIOUTCAPS& caps, std::uintptr_t destination, std::u
 
 // MODM_PREPARE / MODM_UNPREPARE on the header at `header`.
 MMRESULT MarkPrepared(std::uintptr_t header, bool prepared);
+
+// At DRV_LOAD: names the driver in [drivers.desc] of CONTROL.INI, where the Control Panel
+// looks for its description, unless a description stands there already.
+void RegisterDriverDescription(std::string_view file_name, std::string_view description);
+
+// A driver's one MIDI output device with its one client: the device messages every such driver
+// answers alike. The driver gives what is its own: capabilities and what its data does.
+class MidiOutDevice {
+public:
+    struct Handlers {
+        MIDIOUTCAPS (*capabilities)();
+        void (*short_message)(std::uint32_t message);
+        void (*long_message)(const std::uint8_t* data, std::size_t length);
+        void (*reset)(); // null: nothing to silence
+    };
+
+    // constexpr so that a driver's device is constant-initialized: the host may send DRV_FREE
+    // late at exit, after dynamic objects are gone.
+    constexpr explicit MidiOutDevice(Handlers handlers) : handlers_(handlers) {}
+
+    // What MODMESSAGE does with `message` for device `device_id`.
+    std::uint32_t Message(std::uint16_t device_id, std::uint16_t message, std::uintptr_t param1,
+                          std::uintptr_t param2);
+
+private:
+    std::uint32_t LongData(std::uintptr_t address);
+
+    Handlers handlers_;
+    MidiOutClient client_;
+    int busy_ = 0;
+};
 
 } // namespace platform

@@ -2,7 +2,6 @@
 // given as one line of MIDIMON.LOG in the Windows directory, "<microseconds> <hex bytes>".
 #include "platform/driverclient.h"
 #include "platform/mmsystem.h"
-#include "platform/profile.h"
 #include "platform/userservices.h"
 #include "platform/windir.h"
 
@@ -23,8 +22,6 @@ constexpr const char* kDeviceName = "MIDI Monitor";
 constexpr const char* kLogName = "MIDIMON.LOG";
 
 // Plain objects only: the host may send DRV_FREE late at exit.
-MidiOutClient client;
-int busy = 0;
 char log_path[PATH_MAX] = {};
 std::uint8_t running_status = 0;
 
@@ -107,21 +104,7 @@ void ShortMessage(std::uint32_t message) {
     WriteLine(bytes, count);
 }
 
-std::uint32_t LongData(std::uintptr_t address) {
-    if (address == 0)
-        return MMSYSERR_INVALPARAM;
-    if (++busy > 1) {
-        --busy;
-        return MIDIERR_NOTREADY;
-    }
-    auto* header = reinterpret_cast<MIDIHDR*>(address);
-    if (header->lpData != 0)
-        WriteLine(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
-    header->dwFlags |= MHDR_DONE;
-    client.Notify(MOM_DONE, address, 0);
-    --busy;
-    return MMSYSERR_NOERROR;
-}
+constinit MidiOutDevice device{{Capabilities, ShortMessage, WriteLine, nullptr}};
 
 } // namespace
 
@@ -130,11 +113,7 @@ DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle, std::uint16_t m
            std::uintptr_t param1, std::uintptr_t param2) {
     switch (message) {
     case DRV_LOAD: {
-        if (GetPrivateProfileString("drivers.desc", std::string_view(kFileName), "", "CONTROL.INI",
-                                    100)
-                .empty())
-            WritePrivateProfileString("drivers.desc", std::string_view(kFileName),
-                                      std::string_view(kDeviceName), "CONTROL.INI");
+        RegisterDriverDescription(kFileName, kDeviceName);
         const std::string path = (WindowsDirectory() / kLogName).string();
         if (path.size() >= sizeof log_path)
             return 0; // nowhere to write
@@ -142,12 +121,6 @@ DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle, std::uint16_t m
         running_status = 0;
         return 1;
     }
-    case DRV_ENABLE:
-    case DRV_OPEN:
-    case DRV_CLOSE:
-    case DRV_DISABLE:
-    case DRV_FREE:
-        return 1;
     case DRV_QUERYCONFIGURE:
         return 1;
     case DRV_CONFIGURE: {
@@ -168,29 +141,5 @@ DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle, std::uint16_t m
 extern "C" __attribute__((visibility("default"))) std::uint32_t
 MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::uintptr_t, std::uintptr_t param1,
            std::uintptr_t param2) {
-    if (device_id >= 1)
-        return MMSYSERR_BADDEVICEID;
-    switch (message) {
-    case MODM_GETNUMDEVS:
-        return 1;
-    case MODM_GETDEVCAPS:
-        return CopyDevCaps(Capabilities(), param1, param2);
-    case MODM_OPEN:
-        return client.Open(param1, param2);
-    case MODM_CLOSE:
-        return client.Close();
-    case MODM_PREPARE:
-        return MarkPrepared(param1, true);
-    case MODM_UNPREPARE:
-        return MarkPrepared(param1, false);
-    case MODM_DATA:
-        ShortMessage(static_cast<std::uint32_t>(param1));
-        return MMSYSERR_NOERROR;
-    case MODM_LONGDATA:
-        return LongData(param1);
-    case MODM_RESET:
-        return MMSYSERR_NOERROR;
-    default:
-        return MMSYSERR_NOTSUPPORTED;
-    }
+    return device.Message(device_id, message, param1, param2);
 }
