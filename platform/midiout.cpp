@@ -1,5 +1,6 @@
 #include "platform/midiout.h"
 
+#include "platform/driverclient.h"
 #include "platform/driverhost.h"
 #include "platform/handles.h"
 #include "platform/mmsystem.h"
@@ -144,6 +145,28 @@ bool HeaderUsable(const MIDIHDR* header, std::uint16_t size) {
     return header != nullptr && size >= sizeof(MIDIHDR);
 }
 
+// MODM_PREPARE or MODM_UNPREPARE; a driver that leaves preparing to the system gets it done
+// here.
+MMRESULT SendPrepare(const OpenDevice& open, MIDIHDR* header, std::uint16_t size, bool prepared) {
+    const auto address = reinterpret_cast<std::uintptr_t>(header);
+    const MMRESULT result =
+        SendToOpen(open, prepared ? MODM_PREPARE : MODM_UNPREPARE, address, size);
+    if (result == MMSYSERR_NOTSUPPORTED)
+        return MarkPrepared(address, prepared);
+    return result;
+}
+
+// Runs `action` on the device open as `handle`, under the lock; a handle not open is
+// MMSYSERR_INVALHANDLE.
+template <typename Action> MMRESULT WithOpen(HMIDIOUT handle, Action action) {
+    Host& host = TheHost();
+    std::lock_guard guard(host.lock);
+    OpenDevice* open = FindOpen(host, handle);
+    if (open == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    return action(host, *open);
+}
+
 } // namespace
 
 void UnloadMidiDrivers() {
@@ -244,92 +267,59 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, std::uint16_t device, std::uintptr_t call
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    const MMRESULT result = SendToOpen(*open, MODM_CLOSE, 0, 0);
-    // A driver that still holds buffers keeps the handle open.
-    if (result == MMSYSERR_NOERROR)
-        host.open.erase(handle);
-    return result;
+    return WithOpen(handle, [&](Host& host, OpenDevice& open) {
+        const MMRESULT result = SendToOpen(open, MODM_CLOSE, 0, 0);
+        // A driver that still holds buffers keeps the handle open.
+        if (result == MMSYSERR_NOERROR)
+            host.open.erase(handle);
+        return result;
+    });
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t message) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return SendToOpen(*open, MODM_DATA, message, 0);
+    return WithOpen(
+        handle, [&](Host&, OpenDevice& open) { return SendToOpen(open, MODM_DATA, message, 0); });
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR* header, std::uint16_t size) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderUsable(header, size) || (header->lpData == 0 && header->dwBufferLength != 0))
-        return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & MHDR_PREPARED)
-        return MMSYSERR_NOERROR;
-    const MMRESULT result =
-        SendToOpen(*open, MODM_PREPARE, reinterpret_cast<std::uintptr_t>(header), size);
-    // A driver that leaves preparing to the system gets it done here.
-    if (result == MMSYSERR_NOTSUPPORTED) {
-        header->dwFlags |= MHDR_PREPARED;
-        return MMSYSERR_NOERROR;
-    }
-    return result;
+    return WithOpen(handle, [&](Host&, OpenDevice& open) {
+        if (!HeaderUsable(header, size) || (header->lpData == 0 && header->dwBufferLength != 0))
+            return MMSYSERR_INVALPARAM;
+        if (header->dwFlags & MHDR_PREPARED)
+            return MMSYSERR_NOERROR;
+        return SendPrepare(open, header, size, true);
+    });
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR* header, std::uint16_t size) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderUsable(header, size))
-        return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & MHDR_PREPARED))
-        return MMSYSERR_NOERROR;
-    if (header->dwFlags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    const MMRESULT result =
-        SendToOpen(*open, MODM_UNPREPARE, reinterpret_cast<std::uintptr_t>(header), size);
-    if (result == MMSYSERR_NOTSUPPORTED) {
-        header->dwFlags &= ~MHDR_PREPARED;
-        return MMSYSERR_NOERROR;
-    }
-    return result;
+    return WithOpen(handle, [&](Host&, OpenDevice& open) {
+        if (!HeaderUsable(header, size))
+            return MMSYSERR_INVALPARAM;
+        if (!(header->dwFlags & MHDR_PREPARED))
+            return MMSYSERR_NOERROR;
+        if (header->dwFlags & MHDR_INQUEUE)
+            return MIDIERR_STILLPLAYING;
+        return SendPrepare(open, header, size, false);
+    });
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR* header, std::uint16_t size) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderUsable(header, size))
-        return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & MHDR_PREPARED))
-        return MIDIERR_UNPREPARED;
-    if (header->dwFlags & MHDR_INQUEUE)
-        return MIDIERR_STILLPLAYING;
-    // A header sent again must not look finished before the driver is done with it.
-    header->dwFlags &= ~MHDR_DONE;
-    return SendToOpen(*open, MODM_LONGDATA, reinterpret_cast<std::uintptr_t>(header), size);
+    return WithOpen(handle, [&](Host&, OpenDevice& open) {
+        if (!HeaderUsable(header, size))
+            return MMSYSERR_INVALPARAM;
+        if (!(header->dwFlags & MHDR_PREPARED))
+            return MIDIERR_UNPREPARED;
+        if (header->dwFlags & MHDR_INQUEUE)
+            return MIDIERR_STILLPLAYING;
+        // A header sent again must not look finished before the driver is done with it.
+        header->dwFlags &= ~MHDR_DONE;
+        return SendToOpen(open, MODM_LONGDATA, reinterpret_cast<std::uintptr_t>(header), size);
+    });
 }
 
 MMRESULT midiOutReset(HMIDIOUT handle) {
-    Host& host = TheHost();
-    std::lock_guard guard(host.lock);
-    OpenDevice* open = FindOpen(host, handle);
-    if (open == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    return SendToOpen(*open, MODM_RESET, 0, 0);
+    return WithOpen(handle,
+                    [&](Host&, OpenDevice& open) { return SendToOpen(open, MODM_RESET, 0, 0); });
 }
 
 } // namespace platform
