@@ -1,5 +1,7 @@
 #include "label3d.h"
 
+#include "labeltextflags.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -37,21 +39,8 @@ void TLabel3D::SetShowAccelChar(bool on) {
     update();
 }
 
-namespace {
-
-int TextFlags(Qt::Alignment alignment, bool word_wrap, bool show_accel_char) {
-    int flags = int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextExpandTabs;
-    if (word_wrap)
-        flags |= Qt::TextWordWrap;
-    if (show_accel_char)
-        flags |= Qt::TextShowMnemonic;
-    return flags;
-}
-
-} // namespace
-
 QSize TLabel3D::sizeHint() const {
-    const int flags = TextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
     const int wrap_width = wordWrap() && width() > 1 ? width() - 1 : 10000;
     const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, wrap_width, 10000), flags, text());
     return bounds.size() + QSize(1, 1);
@@ -61,7 +50,7 @@ void TLabel3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!transparent_)
         p.fillRect(rect(), color_);
-    const int flags = TextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
     const QRect text_rect = rect().adjusted(0, 0, -1, -1);
     p.setFont(font());
     p.setPen(shadow_color_);

@@ -1,5 +1,7 @@
 #include "lbleffct.h"
 
+#include "labeltextflags.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -23,15 +25,6 @@ constexpr std::array<QPoint, 9> kDirectionOffsets = {
     QPoint(0, 1), QPoint(-1, 1), QPoint(-1, 0), QPoint(-1, -1),
 };
 static_assert(kDirectionOffsets.size() == edUpLeft + 1);
-
-int TextFlags(Qt::Alignment alignment, bool word_wrap, bool show_accel_char) {
-    int flags = int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextExpandTabs;
-    if (word_wrap)
-        flags |= Qt::TextWordWrap;
-    if (show_accel_char)
-        flags |= Qt::TextShowMnemonic;
-    return flags;
-}
 
 } // namespace
 
@@ -231,7 +224,7 @@ QSize TLabelEffect::sizeHint() const {
     const QPoint s = DirectionOffset(direction_shadow_) * depth_shadow_;
     const QPoint low = OffsetBase();
     const QPoint high(std::max({0, h.x(), s.x()}), std::max({0, h.y(), s.y()}));
-    const int flags = TextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
     const QSize extent =
         fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), flags, text()).size();
     return extent + QSize(high.x() - low.x(), high.y() - low.y());
@@ -241,7 +234,7 @@ void TLabelEffect::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    const int flags = TextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
     const QPoint base = -OffsetBase();
     const QPoint highlight = base + DirectionOffset(direction_highlight_) * depth_highlight_;
     const QPoint shadow = base + DirectionOffset(direction_shadow_) * depth_shadow_;
