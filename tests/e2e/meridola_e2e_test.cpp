@@ -2,6 +2,7 @@
 // to the MIDI Monitor, with a fresh Windows directory and a fresh program folder.
 #include "platform/inifile.h"
 #include "tests/support/testwindir.h"
+#include "tests/support/xvfb.h"
 
 #include "xclient.h"
 
@@ -57,53 +58,11 @@ std::string Trim(std::string s) {
     return s;
 }
 
-// A display of our own: Xvfb takes the first free number and tells us which.
-class Xvfb {
-public:
-    Xvfb() {
-        int pipe_fds[2];
-        if (pipe(pipe_fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(pipe_fds[0]);
-            const std::string fd = std::to_string(pipe_fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_fds[1]);
-        std::string number;
-        char c;
-        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipe_fds[0]);
-        if (number.empty()) {
-            WaitFor(pid_, 5s);
-            pid_ = -1;
-            return;
-        }
-        display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            WaitFor(pid_, 5s);
-        }
-    }
-    bool ok() const { return pid_ > 0; }
-    const std::string& display() const { return display_; }
-
-private:
-    std::string display_;
-    pid_t pid_ = -1;
-};
-
 class MeridolaUnderX : public ::testing::Test {
 protected:
     testsupport::TempWindowsDirectory windir;
     fs::path program_dir = testsupport::MakeTempFolder("meridola-e2e");
-    Xvfb x;
+    testsupport::Xvfb x;
     pid_t meridola = -1;
 
     void SetUp() override {

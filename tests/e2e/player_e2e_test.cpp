@@ -1,6 +1,7 @@
 // midiplay playing standard MIDI files as a user runs it, on a freshly provisioned Windows
 // directory, heard through the MIDI Monitor's log.
 #include "platform/profile.h"
+#include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,8 @@ namespace {
 
 const fs::path kMidiplay = testsupport::BinDir() / "midiplay";
 
-std::string B(std::initializer_list<int> bytes) {
-    std::string text;
-    for (int byte : bytes)
-        text += static_cast<char>(byte);
-    return text;
-}
-
-std::string Chunk(const std::string& id, const std::string& body) {
-    const auto size = static_cast<std::uint32_t>(body.size());
-    return id +
-           B({static_cast<int>(size >> 24), static_cast<int>((size >> 16) & 0xFF),
-              static_cast<int>((size >> 8) & 0xFF), static_cast<int>(size & 0xFF)}) +
-           body;
-}
+using smftest::B;
+using smftest::Chunk;
 
 // Format 1, 96 ticks a quarter: a conductor track at 240 beats a minute (a tick is 2.6 ms) and
 // a track with a program, a system-exclusive message and two notes in running status, 40

@@ -5,6 +5,7 @@
 #include "app/midiout.h"
 #include "platform/midiout.h"
 #include "tests/support/testwindir.h"
+#include "tests/support/xvfb.h"
 #include "xprobe.h"
 
 #include <QGuiApplication>
@@ -66,44 +67,6 @@ void BM_KeyToTheMidiMonitor(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToTheMidiMonitor);
 
-// A display of our own: Xvfb takes the first free number and tells us which.
-struct Xvfb {
-    std::string display;
-    pid_t pid = -1;
-    Xvfb() {
-        int pipe_fds[2];
-        if (pipe(pipe_fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(pipe_fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            const std::string fd = std::to_string(pipe_fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_fds[1]);
-        std::string number;
-        char c;
-        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipe_fds[0]);
-        if (number.empty()) {
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        display = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // Seconds from the start of `program` to its first painted window; negative when it shows
 // none within ten seconds. The program is then asked to end and waited for.
 double SecondsToFirstPaint(benchapp::XProbe& probe, const std::vector<std::string>& words,
@@ -143,18 +106,18 @@ double SecondsToFirstPaint(benchapp::XProbe& probe, const std::vector<std::strin
 }
 
 void BM_StartToFirstPaintBesideVmpk(benchmark::State& state) {
-    Xvfb x;
-    if (x.pid < 0) {
+    testsupport::Xvfb x;
+    if (!x.ok()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    benchapp::XProbe probe(x.display);
+    benchapp::XProbe probe(x.display());
     // MERIDOLA runs from a fresh program folder; both programs get a fresh home.
     const fs::path program_dir = testsupport::MakeTempFolder("bench-meridola");
     const fs::path home = testsupport::MakeTempFolder("bench-home");
     fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
     fs::copy_file(testsupport::BinDir() / "MERIDOLA.INI", program_dir / "MERIDOLA.INI");
-    const std::map<std::string, std::string> env{{"DISPLAY", x.display},
+    const std::map<std::string, std::string> env{{"DISPLAY", x.display()},
                                                  {"QT_QPA_PLATFORM", "xcb"},
                                                  {"HOME", home.string()},
                                                  {"XDG_CONFIG_HOME", (home / ".config").string()}};

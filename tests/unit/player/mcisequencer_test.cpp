@@ -6,7 +6,7 @@
 #include "platform/midiout.h"
 #include "platform/profile.h"
 #include "tests/support/testwindir.h"
-#include "tests/unit/player/smfbytes.h"
+#include "tests/support/smfbytes.h"
 
 #include <gtest/gtest.h>
 

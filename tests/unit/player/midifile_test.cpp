@@ -2,7 +2,7 @@
 // refuses a damaged file.
 #include "platform/midifile.h"
 
-#include "tests/unit/player/smfbytes.h"
+#include "tests/support/smfbytes.h"
 
 #include <gtest/gtest.h>
 

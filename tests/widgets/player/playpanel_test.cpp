@@ -11,6 +11,7 @@
 #include "platform/midiout.h"
 #include "platform/profile.h"
 #include "tests/support/scripteduserservices.h"
+#include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 
 #include <QCheckBox>
@@ -34,20 +35,8 @@ using platform::ButtonBit;
 
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-    std::string text;
-    for (int byte : bytes)
-        text += static_cast<char>(byte);
-    return text;
-}
-
-std::string Chunk(const std::string& id, const std::string& body) {
-    const auto n = static_cast<std::uint32_t>(body.size());
-    return id +
-           B({static_cast<int>(n >> 24), static_cast<int>((n >> 16) & 0xFF),
-              static_cast<int>((n >> 8) & 0xFF), static_cast<int>(n & 0xFF)}) +
-           body;
-}
+using smftest::B;
+using smftest::Chunk;
 
 // 120,000 ms at 120 beats a minute and 96 ticks a quarter: program 3 and a note at the start,
 // a second note at 60,000 ms, the end at 120,000 ms.
