@@ -57,14 +57,6 @@ std::string UserBankKey(int bank) {
     return key;
 }
 
-// A value the file already holds is not written again: each write replaces the whole file on
-// disk, and a song may repeat the same mixer message many times.
-void WriteSettingIfChanged(const char* section, const char* key, const std::string& value) {
-    // The values are never empty, so a missing key reads as a change.
-    if (platform::GetPrivateProfileString(section, key, "", kSettingsFile) != value)
-        platform::WritePrivateProfileString(section, key, value, kSettingsFile);
-}
-
 void ApplyReverb(Body body) {
     const sysex::Bytes record = sysex::UnpackSevenBit(body);
     // A block holds 56 bytes; whatever a longer body unpacks to beyond them is dropped.
@@ -114,8 +106,10 @@ void ApplyMixer(Body body) {
     awe::ApplyEmuEqualizer(eq_bass, eq_treble);
     // SBWIN.INI keeps the equalizer the card has; a setting outside 0..11 was not applied.
     if (eq_treble <= kEqualizerMax && eq_bass <= kEqualizerMax) {
-        WriteSettingIfChanged(kSectionAwe32, kKeyTreble, Decimal(eq_treble));
-        WriteSettingIfChanged(kSectionAwe32, kKeyBass, Decimal(eq_bass));
+        platform::WritePrivateProfileString(kSectionAwe32, kKeyTreble, Decimal(eq_treble),
+                                            kSettingsFile);
+        platform::WritePrivateProfileString(kSectionAwe32, kKeyBass, Decimal(eq_bass),
+                                            kSettingsFile);
     }
     awe::MixerSetGain(body[7]);
 }

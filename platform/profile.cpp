@@ -433,8 +433,16 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
                                std::optional<std::string_view> value, const std::string& file) {
     if (!SafeToWrite(section, key, value))
         return false;
-    const fs::path path = WriteTarget(ResolveWindowsFile(file));
-    Cache().Forget(ResolveWindowsFile(file));
+    const fs::path resolved = ResolveWindowsFile(file);
+    // A write the file already holds changes nothing: no lock, no rewrite. QUINTARO writes the
+    // same equalizer keys for every mixer message of a song.
+    {
+        std::vector<Line> lines = *ReadProfileLines(resolved);
+        if (!ApplyWrite(lines, Trim(section), key, value))
+            return true;
+    }
+    Cache().Forget(resolved);
+    const fs::path path = WriteTarget(resolved);
     // Deleting from a file that does not exist has nothing to do, and creates nothing.
     const bool deletes = !key || !value;
     ExclusiveFileLock lock(path, !deletes);

@@ -1,10 +1,10 @@
 #include "platform/profile.h"
 #include "tests/support/testwindir.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"RefusesEqualsInKey", kTwoSections, "A", "a=b", "1", false, kTwoSections},
         WriteCase{"RefusesBracketInSection", kTwoSections, "A]x", "k", "1", false, kTwoSections}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// A write of what the file already holds leaves the file alone (no rename, so the same inode),
+// whether the file has settled or was written a moment ago.
+TEST(Profile, WriteOfTheHeldValueLeavesTheFileAlone) {
+    TempWindowsDirectory windir;
+    const auto path = windir.file("SBWIN.INI");
+    const auto inode = [&] {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "just written");
+        WriteFile(path, "[AWE32]\nTreble=11\nBass=5\n");
+        if (settled) {
+            const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, 0), 0);
+        }
+        const auto before = inode();
+        EXPECT_TRUE(WritePrivateProfileString("awe32", "treble", "11", "SBWIN.INI"));
+        EXPECT_EQ(inode(), before);
+        EXPECT_TRUE(WritePrivateProfileString("AWE32", "Bass", "6", "SBWIN.INI"));
+        EXPECT_NE(inode(), before);
+        EXPECT_EQ(ReadFile(path), "[AWE32]\nTreble=11\nBass=6\n");
+    }
+}
 
 TEST(Profile, ReadOnlyFileIsNotChanged) {
     TempWindowsDirectory windir;
