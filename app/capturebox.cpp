@@ -1,6 +1,6 @@
 #include "app/capturebox.h"
 
-#include "app/context.h"
+#include "station/context.h"
 
 #include <QCheckBox>
 

@@ -1,6 +1,6 @@
 #include "app/dialogcapture.h"
 
-#include "app/context.h"
+#include "station/context.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 // holds its own controls and handlers over the shared context. Its creation runs the start-up
 // sequence that brings the settings and the card's state into the window; its destruction the
 // shut-down sequence that stores them.
-#include "app/context.h"
-#include "app/midiout.h"
+#include "station/context.h"
+#include "station/midiout.h"
 
 #include <QWidget>
 

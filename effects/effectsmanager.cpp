@@ -1,15 +1,15 @@
 #include "effects/effectsmanager.h"
 
 #include "access/emu8000.h"
-#include "app/messagedlgnocapture.h"
 #include "controls/chklist.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
 #include "effects/effectfiles.h"
-#include "effects/frmname.h"
-#include "effects/windowstext.h"
-#include "mixer/midieq.h"
+#include "platform/qt/windowstext.h"
 #include "platform/userservices.h"
+#include "station/frmname.h"
+#include "station/messagedlgnocapture.h"
+#include "station/midieq.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // variations in REVERB.DAT and CHORUS.DAT, the editors of their register values, the test
 // buttons, the effects engine reset, import of effect files and export as configuration SysEx.
 // Every selection goes into the EMU8000 at once.
-#include "app/context.h"
 #include "effects/variationfile.h"
+#include "station/context.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "mixer/mixerdat.h"
 
-#include "effects/windowstext.h"
+#include "platform/qt/windowstext.h"
 
 #include <algorithm>
 #include <cstring>

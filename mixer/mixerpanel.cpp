@@ -1,12 +1,12 @@
 #include "mixer/mixerpanel.h"
 
 #include "access/mixerchip.h"
-#include "app/context.h"
-#include "app/messagedlgnocapture.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
-#include "effects/frmname.h"
-#include "mixer/midieq.h"
+#include "station/context.h"
+#include "station/frmname.h"
+#include "station/messagedlgnocapture.h"
+#include "station/midieq.h"
 #include "sysex/configmessage.h"
 
 #include <QAction>

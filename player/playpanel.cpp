@@ -1,10 +1,10 @@
 #include "player/playpanel.h"
 
-#include "app/context.h"
-#include "app/devicelist.h"
-#include "app/messagedlgnocapture.h"
-#include "app/settings.h"
 #include "controls/drggauge.h"
+#include "station/context.h"
+#include "station/devicelist.h"
+#include "station/messagedlgnocapture.h"
+#include "station/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

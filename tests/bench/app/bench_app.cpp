@@ -1,9 +1,9 @@
 // What MERIDOLA costs where a user feels it: a key on its way to the MIDI driver, and the time
 // from start to the first painted window, measured beside another Qt MIDI keyboard program.
-#include "app/context.h"
-#include "app/keyboardpiano.h"
-#include "app/midiout.h"
+#include "keyboard/keyboardpiano.h"
 #include "platform/midiout.h"
+#include "station/context.h"
+#include "station/midiout.h"
 #include "tests/support/testwindir.h"
 #include "tests/support/xvfb.h"
 #include "xprobe.h"

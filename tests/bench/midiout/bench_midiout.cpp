@@ -1,7 +1,7 @@
 // What one MidiSend costs on each route, on a freshly provisioned Windows directory.
 #include "access/awemanager.h"
-#include "app/midiout.h"
 #include "platform/midiout.h"
+#include "station/midiout.h"
 #include "tests/support/testwindir.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // MIDI output routing, observed where the messages arrive: the recording test driver, the MIDI
 // Monitor's log, and a recorder in place of the manager library.
 #include "access/awemanager.h"
-#include "app/midiout.h"
 #include "card/synth.h"
 #include "platform/midiout.h"
 #include "platform/mmsystem.h"
 #include "platform/userservices.h"
+#include "station/midiout.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"
 

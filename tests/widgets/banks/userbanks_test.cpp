@@ -1,9 +1,9 @@
 #include "banks/userbanks.h"
 
 #include "access/awemanager.h"
-#include "app/instruments.h"
 #include "banks/frmsbku.h"
 #include "controls/drggauge.h"
+#include "keyboard/instruments.h"
 #include "platform/qt/directorylistbox.h"
 #include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"

@@ -2,8 +2,8 @@
 // selections stored at exit, and the capture check box the test buttons turn on.
 #include "controls/chklist.h"
 #include "effects/effectsmanager.h"
-#include "effects/frmname.h"
 #include "effects/variationfile.h"
+#include "station/frmname.h"
 #include "tests/widgets/app/pianofixture.h"
 
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "tests/widgets/app/pianofixture.h"
 
 #include "access/mixerchip.h"
-#include "effects/frmname.h"
 #include "mixer/mixerpanel.h"
+#include "station/frmname.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

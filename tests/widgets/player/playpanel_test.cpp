@@ -2,14 +2,14 @@
 // the test's, playing through the MIDI Mapper into the MIDI Monitor.
 #include "player/playpanel.h"
 
-#include "app/context.h"
-#include "app/devicelist.h"
-#include "app/midiout.h"
-#include "app/settings.h"
 #include "controls/drggauge.h"
 #include "platform/inifile.h"
 #include "platform/midiout.h"
 #include "platform/profile.h"
+#include "station/context.h"
+#include "station/devicelist.h"
+#include "station/midiout.h"
+#include "station/settings.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"

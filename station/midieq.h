@@ -1,6 +1,6 @@
 #pragma once
 // The MIDI digital equalizer of the mixer panel, applied to the EMU8000.
-#include "app/context.h"
+#include "station/context.h"
 
 namespace app {
 

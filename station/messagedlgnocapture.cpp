@@ -1,6 +1,6 @@
-#include "app/messagedlgnocapture.h"
+#include "station/messagedlgnocapture.h"
 
-#include "app/context.h"
+#include "station/context.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "app/keyboardpiano.h"
+#include "keyboard/keyboardpiano.h"
 
-#include "app/context.h"
+#include "station/context.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>

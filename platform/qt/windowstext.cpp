@@ -1,4 +1,4 @@
-#include "effects/windowstext.h"
+#include "platform/qt/windowstext.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "mixer/midieq.h"
+#include "station/midieq.h"
 
 #include "access/emu8000.h"
 

@@ -1,8 +1,8 @@
 // The key hook on X11, where an auto-repeat is a release and a press with one time stamp that
 // Qt may fail to pair when the machine is busy.
-#include "app/context.h"
-#include "app/keyboardpiano.h"
-#include "app/midiout.h"
+#include "keyboard/keyboardpiano.h"
+#include "station/context.h"
+#include "station/midiout.h"
 
 #include <QKeyEvent>
 #include <QTest>

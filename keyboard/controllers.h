@@ -3,7 +3,7 @@
 // card's NRPN sound parameters and their slider, pitch bend with its sensitivity, and the
 // controller reset. Each message goes out on the selected manual's channel and is remembered
 // in that manual's record.
-#include "app/context.h"
+#include "station/context.h"
 
 #include <QObject>
 

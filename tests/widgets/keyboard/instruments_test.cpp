@@ -1,4 +1,4 @@
-#include "app/instruments.h"
+#include "keyboard/instruments.h"
 
 #include "access/awemanager.h"
 #include "banks/userbanks.h"

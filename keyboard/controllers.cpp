@@ -1,4 +1,4 @@
-#include "app/controllers.h"
+#include "keyboard/controllers.h"
 
 #include "controls/newslide.h"
 #include "controls/newspin.h"

@@ -1,6 +1,6 @@
-#include "effects/frmname.h"
+#include "station/frmname.h"
 
-#include "app/context.h"
+#include "station/context.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
 // The state that the groups of the main window share. Each group gets the context by
 // reference; a test builds one of its own and hands it to the group under test.
-#include "app/midiout.h"
 #include "platform/inifile.h"
+#include "station/midiout.h"
 
 #include <array>
 #include <cstdint>

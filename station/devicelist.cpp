@@ -1,7 +1,7 @@
-#include "app/devicelist.h"
+#include "station/devicelist.h"
 
-#include "app/context.h"
 #include "controls/label3d.h"
+#include "station/context.h"
 
 #include <QComboBox>
 

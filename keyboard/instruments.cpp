@@ -1,11 +1,11 @@
-#include "app/instruments.h"
+#include "keyboard/instruments.h"
 
 #include "access/awemanager.h"
-#include "app/context.h"
-#include "app/devicelist.h"
-#include "app/settings.h"
 #include "controls/newspin.h"
 #include "platform/userservices.h"
+#include "station/context.h"
+#include "station/devicelist.h"
+#include "station/settings.h"
 
 #include <QComboBox>
 #include <QLabel>

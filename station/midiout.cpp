@@ -1,4 +1,4 @@
-#include "app/midiout.h"
+#include "station/midiout.h"
 
 #include "access/awemanager.h"
 #include "platform/userservices.h"

@@ -1,7 +1,7 @@
-#include "app/keyboardpiano.h"
+#include "keyboard/keyboardpiano.h"
 
-#include "app/context.h"
-#include "app/midiout.h"
+#include "station/context.h"
+#include "station/midiout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "app/manualrows.h"
+#include "keyboard/manualrows.h"
 
-#include "app/context.h"
 #include "controls/lbleffct.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
+#include "station/context.h"
 
 #include <QLabel>
 #include <QPalette>
