@@ -76,13 +76,13 @@ TfrmPiano::TfrmPiano(Options options)
 
     Manuals = std::make_unique<ManualRows>(ctx_, KeyboardPage);
     Manuals->OnManualSelected = [this] { ShowManualSettings(); };
-    Instrument = std::make_unique<Instruments>(ctx_, *Devices, KeyboardPage, Awe32Page);
+    Instrument = std::make_unique<Instruments>(ctx_, KeyboardPage, Awe32Page);
     Instrument->PlaceLists(std::max(Manuals->LabelEffect1->geometry().right(),
                                     Manuals->LabelEffect3->geometry().right()) +
                            6);
     Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
-    UserBanks = std::make_unique<banks::UserBanks>(ctx_, *Devices, *Instrument, Awe32Page);
+    UserBanks = std::make_unique<banks::UserBanks>(ctx_, Awe32Page);
     Effects = std::make_unique<effects::EffectsManager>(ctx_, EffectsPage);
     Player = std::make_unique<PlayPanel>(ctx_, *Devices, KeyboardPage);
     Effects->CheckCaptureBox = [this] { Capture->CheckBox1->setChecked(true); };

@@ -4,18 +4,19 @@
 #include "banks/frmsbku.h"
 #include "controls/drggauge.h"
 #include "controls/newspin.h"
-#include "keyboard/instruments.h"
 #include "platform/programstart.h"
 #include "platform/qt/directorylistbox.h"
 #include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"
 #include "platform/qt/runandwait.h"
 #include "platform/userservices.h"
+#include "platform/waitcursor.h"
 #include "station/context.h"
-#include "station/devicelist.h"
 #include "station/messagedlgnocapture.h"
 #include "station/settings.h"
+#include "station/sysexfile.h"
 #include "sysex/configmessage.h"
+#include "sysex/sbwinini.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,9 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace banks {
 
@@ -53,14 +52,6 @@ std::string FileNamePart(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> UserBankKey(int bank) {
-    if (bank < 1 || bank >= kFirstBankWithoutKey)
-        return std::nullopt;
-    char key[8];
-    std::snprintf(key, sizeof key, "User%02d", bank);
-    return std::string(key);
-}
-
 std::string UpperFileName(const std::string& path) {
     std::string name = FileNamePart(path);
     for (char& c : name)
@@ -86,9 +77,7 @@ std::optional<std::vector<std::uint8_t>> UserBankSysEx(int bank, const std::stri
     return sysex::BuildConfigMessage(sysex::kKindUserBank, body);
 }
 
-UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instruments& instruments,
-                     QWidget* page)
-    : QObject(page), ctx_(ctx), devices_(devices), instruments_(instruments) {
+UserBanks::UserBanks(app::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
     // Left of the mixer group, under the emulation list; the gauge below the group.
     GroupBox3 = new QGroupBox(QStringLiteral("User banks"), page);
     GroupBox3->setGeometry(4, 50, 178, 190);
@@ -208,10 +197,10 @@ void UserBanks::ShowInstrumentCount() {
 
 void UserBanks::ShowRecordedFile(int bank) {
     LSBKFile->clear();
-    const auto key = UserBankKey(bank);
+    const auto key = sbwin::UserBankKey(bank);
     if (!key || !ctx_.SbwinIni)
         return;
-    const std::string path = ctx_.SbwinIni->ReadString(app::keys::kUserBank, *key, "");
+    const std::string path = ctx_.SbwinIni->ReadString(sbwin::kUserBank, *key, "");
     if (!path.empty())
         LSBKFile->setText(QString::fromStdString(UpperFileName(path)));
 }
@@ -225,21 +214,19 @@ void UserBanks::SBanknoUpClick() {
 }
 
 void UserBanks::SBKFileBoxDblClick() {
-    const int device_entry = devices_.LMidiDevs->currentIndex();
     const std::string path = SelectedPath();
     if (path.empty())
         return;
     const int bank = SpinBank->Value();
-    if (device_entry > 0)
-        ctx_.Midi.MidiDeviceClose();
+    app::DeviceClosed closed(ctx_.Midi);
 
-    const platform::Cursor previous = platform::User().GetCursor();
-    platform::User().SetCursor(platform::Cursor::Wait);
     const std::filesystem::path native(path);
     const bool is_sbk = UpperFileName(native.extension().string()) == ".SBK";
-    if (is_sbk)
-        awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
-    platform::User().SetCursor(previous);
+    {
+        platform::WaitCursor wait;
+        if (is_sbk)
+            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
+    }
     // A file that was not loaded is not recorded as the bank's file: the bank and SBWIN.INI
     // keep what they had.
     const bool loaded = is_sbk && awe::AweLastResult == 0;
@@ -250,16 +237,15 @@ void UserBanks::SBKFileBoxDblClick() {
     ShowBankDescription(bank);
     if (loaded) {
         LSBKFile->setText(QString::fromStdString(UpperFileName(path)));
-        if (const auto key = UserBankKey(bank))
-            ctx_.SbwinIni->WriteString(app::keys::kUserBank, *key, path);
+        if (const auto key = sbwin::UserBankKey(bank))
+            ctx_.SbwinIni->WriteString(sbwin::kUserBank, *key, path);
     } else {
         ShowRecordedFile(bank);
     }
-    instruments_.RefreshInstruments();
+    if (ctx_.RefreshInstruments)
+        ctx_.RefreshInstruments();
     ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkPath,
                                   SBKDirBox->Directory().toStdString());
-    if (device_entry > 0)
-        ctx_.Midi.MidiDeviceOpen(static_cast<std::uint16_t>(device_entry - 1));
 }
 
 void UserBanks::BSBKClearClick() {
@@ -270,10 +256,11 @@ void UserBanks::BSBKClearClick() {
         LSBKdescr->clear();
         LSBKFile->clear();
         LNrInstr->clear();
-        if (const auto key = UserBankKey(bank))
-            ctx_.SbwinIni->WriteString(app::keys::kUserBank, *key, "");
+        if (const auto key = sbwin::UserBankKey(bank))
+            ctx_.SbwinIni->WriteString(sbwin::kUserBank, *key, "");
     }
-    instruments_.RefreshInstruments();
+    if (ctx_.RefreshInstruments)
+        ctx_.RefreshInstruments();
 }
 
 void UserBanks::SBKSysExClick() {
@@ -281,12 +268,8 @@ void UserBanks::SBKSysExClick() {
     if (path.empty())
         return;
     const int bank = SpinBank->Value();
-    platform::FileDialogRequest request;
-    request.title = "Save SysEx: " + FileNamePart(path) + " as user bank " + std::to_string(bank);
-    request.default_extension = "SYX";
-    request.file_name = "*.SYX";
-    request.filter = "Cakewalk sysex files|*.syx";
-    const auto target = platform::User().SaveFileDialog(request);
+    const auto target = app::AskSysexFile(ctx_, "Save SysEx: " + FileNamePart(path) +
+                                                    " as user bank " + std::to_string(bank));
     if (!target)
         return;
     const auto message = UserBankSysEx(bank, path);
@@ -294,11 +277,7 @@ void UserBanks::SBKSysExClick() {
         ShowError(kPathNotAscii);
         return;
     }
-    std::ofstream out(*target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(message->data()),
-              static_cast<std::streamsize>(message->size()));
-    out.close();
-    if (!out)
+    if (!app::WriteSysexFile(*target, *message))
         ShowError(kErrorWritingSysEx);
 }
 

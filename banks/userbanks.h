@@ -30,15 +30,12 @@ class TFileListBox;
 
 namespace app {
 struct AppContext;
-class DeviceList;
-class Instruments;
-} // namespace app
+}
 
 namespace banks {
 
 class TfrmSBK;
 
-inline constexpr int kFirstBankWithoutKey = 100;
 // Show state of the started editor: its window in its current size and position.
 inline constexpr std::uint16_t kEditorShowState = 5;
 
@@ -48,8 +45,6 @@ inline constexpr const char* kEditorFileNotFound = "File not found!";
 inline constexpr const char* kErrorLaunching =
     "Error launching SBKEditor. Perhaps you should modify MERIDOLA.INI";
 
-// "User07": the SBWIN.INI [UserBank] key of banks 1 to 99; nothing for the others.
-std::optional<std::string> UserBankKey(int bank);
 // The file name part of a path (after its last '/'), a to z in capitals.
 std::string UpperFileName(const std::string& path);
 // The folder, a '/' unless the folder ends in one, and the file name.
@@ -62,8 +57,7 @@ std::optional<std::vector<std::uint8_t>> UserBankSysEx(int bank, const std::stri
 class UserBanks : public QObject {
     Q_OBJECT
 public:
-    UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instruments& instruments,
-              QWidget* awe32_page);
+    UserBanks(app::AppContext& ctx, QWidget* awe32_page);
 
     // The bank information dialog, created by the main window.
     TfrmSBK* frmSBK = nullptr;
@@ -115,8 +109,6 @@ private:
     void ShowRecordedFile(int bank);
 
     app::AppContext& ctx_;
-    app::DeviceList& devices_;
-    app::Instruments& instruments_;
 };
 
 } // namespace banks

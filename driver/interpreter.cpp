@@ -5,6 +5,7 @@
 #include "access/mixerchip.h"
 #include "platform/profile.h"
 #include "platform/userservices.h"
+#include "platform/waitcursor.h"
 #include "sysex/configmessage.h"
 
 #include <algorithm>
@@ -22,39 +23,13 @@ namespace {
 
 using Body = std::span<const std::uint8_t>;
 
-constexpr const char* kSectionAwe32 = "AWE32";
-constexpr const char* kSectionUserBank = "UserBank";
-constexpr const char* kKeySynthesizer = "Synthesizer";
-constexpr const char* kKeyTreble = "Treble";
-constexpr const char* kKeyBass = "Bass";
 constexpr std::size_t kMaxStoredPath = 254;
-constexpr int kBanksWithKey = 100; // User00 .. User99
 constexpr int kEqualizerMax = awe::kEqualizerSettings - 1;
-
-// The hourglass for a long card operation; the cursor that was up before comes back at the end.
-class WaitCursor {
-public:
-    WaitCursor() : saved_(platform::User().GetCursor()) {
-        platform::User().SetCursor(platform::Cursor::Wait);
-    }
-    ~WaitCursor() { platform::User().SetCursor(saved_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    platform::Cursor saved_;
-};
 
 std::string Decimal(int value) {
     char text[12];
     std::snprintf(text, sizeof text, "%d", value);
     return text;
-}
-
-std::string UserBankKey(int bank) {
-    char key[8];
-    std::snprintf(key, sizeof key, "User%02d", bank);
-    return key;
 }
 
 void ApplyReverb(Body body) {
@@ -106,9 +81,9 @@ void ApplyMixer(Body body) {
     awe::ApplyEmuEqualizer(eq_bass, eq_treble);
     // SBWIN.INI keeps the equalizer the card has; a setting outside 0..11 was not applied.
     if (eq_treble <= kEqualizerMax && eq_bass <= kEqualizerMax) {
-        platform::WritePrivateProfileString(kSectionAwe32, kKeyTreble, Decimal(eq_treble),
+        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kTreble, Decimal(eq_treble),
                                             kSettingsFile);
-        platform::WritePrivateProfileString(kSectionAwe32, kKeyBass, Decimal(eq_bass),
+        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kBass, Decimal(eq_bass),
                                             kSettingsFile);
     }
     awe::MixerSetGain(body[7]);
@@ -121,25 +96,24 @@ void ApplyEmulation(Body body) {
     if (!awe::AweOpen())
         return;
     if (awe::AweGetEmulation() != emulation) {
-        WaitCursor wait;
+        platform::WaitCursor wait;
         awe::AweSetEmulation(emulation);
-        platform::WritePrivateProfileString(kSectionAwe32, kKeySynthesizer, Decimal(emulation),
+        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation),
                                             kSettingsFile);
     }
     awe::AweClose();
 }
 
 void LoadUserBank(int bank, const std::string& path) {
-    if (bank < kBanksWithKey) {
-        const std::string key = UserBankKey(bank);
-        const std::string stored = platform::GetPrivateProfileString(kSectionUserBank, key, "",
+    if (const auto key = sbwin::UserBankKey(bank)) {
+        const std::string stored = platform::GetPrivateProfileString(sbwin::kUserBank, *key, "",
                                                                      kSettingsFile, kMaxStoredPath);
         if (stored == path)
             return; // loaded already
         // Recorded before the load and whatever its outcome.
-        platform::WritePrivateProfileString(kSectionUserBank, key, path, kSettingsFile);
+        platform::WritePrivateProfileString(sbwin::kUserBank, *key, path, kSettingsFile);
     }
-    WaitCursor wait;
+    platform::WaitCursor wait;
     if (awe::AweOpen()) {
         awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
         awe::AweClose();
@@ -150,8 +124,8 @@ void ClearUserBank(int bank) {
     if (!awe::AweOpen())
         return;
     awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
-    if (bank < kBanksWithKey)
-        platform::WritePrivateProfileString(kSectionUserBank, UserBankKey(bank), "", kSettingsFile);
+    if (const auto key = sbwin::UserBankKey(bank))
+        platform::WritePrivateProfileString(sbwin::kUserBank, *key, "", kSettingsFile);
     awe::AweClose();
 }
 

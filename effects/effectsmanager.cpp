@@ -10,6 +10,7 @@
 #include "station/frmname.h"
 #include "station/messagedlgnocapture.h"
 #include "station/midieq.h"
+#include "station/sysexfile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,7 +34,6 @@ constexpr char kBuiltInMark = '\xAE';
 constexpr const char* kNotAnEffectsFile = "Not a valid effects file !";
 constexpr const char* kImportFilter =
     "FXWorkShop Reverb|*.fxr|FXWorkShop Chorus|*.fxc|Cakewalk SysEx|*.syx";
-constexpr const char* kSysexFilter = "Cakewalk sysex files|*.syx";
 
 QString Hex4(std::uint16_t value) {
     return QStringLiteral("%1").arg(value, 4, 16, QChar(u'0')).toUpper();
@@ -556,15 +556,10 @@ void EffectsManager::RImportClick() {
 }
 
 void EffectsManager::ExportSysex(VariationKind kind) {
-    app::CaptureSuspended suspended(ctx_);
-    QComboBox* list = List(kind);
-    platform::FileDialogRequest request;
-    request.title =
-        kind == VariationKind::Reverb ? "Save a reverb sysex file" : "Save a chorus sysex file";
-    request.filter = kSysexFilter;
-    request.default_extension = "SYX";
-    request.file_name = SuggestedSyxName(ToWindowsText(list->currentText()));
-    const std::optional<std::string> path = platform::User().SaveFileDialog(request);
+    const std::optional<std::string> path = app::AskSysexFile(
+        ctx_,
+        kind == VariationKind::Reverb ? "Save a reverb sysex file" : "Save a chorus sysex file",
+        SuggestedSyxName(ToWindowsText(List(kind)->currentText())));
     if (!path)
         return;
     const sysex::Bytes message =
@@ -575,9 +570,7 @@ void EffectsManager::ExportSysex(VariationKind kind) {
                   {static_cast<std::uint32_t>(ChParm4->Value()),
                    static_cast<std::uint32_t>(ChParm5->Value())});
     // Errors of the export are not reported.
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(message.data()),
-              static_cast<std::streamsize>(message.size()));
+    app::WriteSysexFile(*path, message);
 }
 
 void EffectsManager::RSysxClick() {

@@ -3,8 +3,8 @@
 #include "access/awemanager.h"
 #include "controls/newspin.h"
 #include "platform/userservices.h"
+#include "platform/waitcursor.h"
 #include "station/context.h"
-#include "station/devicelist.h"
 #include "station/settings.h"
 
 #include <QComboBox>
@@ -42,9 +42,9 @@ QComboBox* MakeList(QWidget* page, int y) {
 
 } // namespace
 
-Instruments::Instruments(AppContext& ctx, DeviceList& devices, QWidget* keyboard_page,
-                         QWidget* awe32_page)
-    : QObject(keyboard_page), ctx_(ctx), devices_(devices) {
+Instruments::Instruments(AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page)
+    : QObject(keyboard_page), ctx_(ctx) {
+    ctx_.RefreshInstruments = [this] { RefreshInstruments(); };
     UInstr = MakeList(keyboard_page, 17);
     LInstr = MakeList(keyboard_page, 52);
     LUBank = new QLabel(QStringLiteral("Bank"), keyboard_page);
@@ -74,6 +74,10 @@ QComboBox* Instruments::List(int manual) const {
 }
 controls::TSpinEd* Instruments::Bank(int manual) const {
     return manual == kUpperManual ? SUBank : SLBank;
+}
+
+Instruments::~Instruments() {
+    ctx_.RefreshInstruments = nullptr;
 }
 
 void Instruments::PlaceLists(int left) {
@@ -146,20 +150,14 @@ void Instruments::SelectSynChange() {
     if (emulation < 0)
         return;
     // The device is closed while the card changes banks: the refresh sends nothing to it.
-    const int device_entry = devices_.LMidiDevs->currentIndex();
-    if (device_entry > 0)
-        ctx_.Midi.MidiDeviceClose();
-    const platform::Cursor previous = platform::User().GetCursor();
-    platform::User().SetCursor(platform::Cursor::Wait);
+    DeviceClosed closed(ctx_.Midi);
+    platform::WaitCursor wait;
     awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
     ctx_.SbwinIni->WriteInteger(keys::kAwe32, keys::kSynthesizer, emulation);
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     if (ctx_.ShowMemoryGauge)
         ctx_.ShowMemoryGauge();
     RefreshInstruments();
-    platform::User().SetCursor(previous);
-    if (device_entry > 0)
-        ctx_.Midi.MidiDeviceOpen(static_cast<std::uint16_t>(device_entry - 1));
 }
 
 } // namespace app

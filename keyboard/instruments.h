@@ -17,9 +17,7 @@ class TSpinEd;
 namespace app {
 
 struct AppContext;
-class DeviceList;
 
-inline constexpr int kPrograms = 128;
 inline constexpr std::array<const char*, 4> kEmulations{"General MIDI", "Roland GS", "MT 32",
                                                         "User Synth"};
 
@@ -29,7 +27,8 @@ QString InstrumentEntry(int program, const std::string& name);
 class Instruments : public QObject {
     Q_OBJECT
 public:
-    Instruments(AppContext& ctx, DeviceList& devices, QWidget* keyboard_page, QWidget* awe32_page);
+    Instruments(AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page);
+    ~Instruments() override;
 
     // The lists begin at `left` (after the manual's label) and end before "Bank".
     void PlaceLists(int left);
@@ -63,7 +62,6 @@ private:
     controls::TSpinEd* Bank(int manual) const;
 
     AppContext& ctx_;
-    DeviceList& devices_;
 };
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "station/frmname.h"
 #include "station/messagedlgnocapture.h"
 #include "station/midieq.h"
+#include "station/sysexfile.h"
 #include "sysex/configmessage.h"
 
 #include <QAction>
@@ -16,8 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
-
-#include <fstream>
 
 namespace mixer {
 
@@ -29,7 +28,6 @@ constexpr const char* kOverwrite = "This name already exists. Overwrite existing
 constexpr const char* kNameExists = "This name already exists. ";
 constexpr const char* kWillBeLost = " settings will be lost. Are you sure ?";
 constexpr const char* kSysexTitle = "Save SysEx for mixer settings";
-constexpr const char* kSysexFilter = "Cakewalk sysex files|*.syx";
 
 // Where a thumb double-click puts the slider.
 constexpr int kToneRest = 8;
@@ -423,22 +421,9 @@ void MixerPanel::SysexClick() {
         sysex::BuildConfigMessage(sysex::kKindMixer, values.values);
     if (!message)
         return;
-    platform::FileDialogRequest request;
-    request.title = kSysexTitle;
-    request.filter = kSysexFilter;
-    request.default_extension = "SYX";
-    request.file_name = "*.SYX";
-    std::optional<std::string> path;
-    {
-        app::CaptureSuspended suspended(ctx_);
-        path = platform::User().SaveFileDialog(request);
-    }
-    if (!path)
-        return;
-    // As for the other SysEx exports, a file that cannot be written is not reported.
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(message->data()),
-              static_cast<std::streamsize>(message->size()));
+    // Like MIXER.DAT's, errors of the file are not reported.
+    if (const auto path = app::AskSysexFile(ctx_, kSysexTitle))
+        app::WriteSysexFile(*path, *message);
 }
 
 } // namespace mixer

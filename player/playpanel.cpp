@@ -7,7 +7,6 @@
 #include "station/settings.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QStyle>
@@ -141,12 +140,9 @@ bool PlayPanel::OpenSequencer() {
 
 void PlayPanel::SwitchOn() {
     // 1. The sequencer plays to the card's synth: the program's own output leaves the device.
-    QComboBox* list = devices_.LMidiDevs;
-    if (list->currentIndex() != 0) {
-        ctx_.Midi.MidiDeviceClose();
-        list->setCurrentIndex(0);
-        list->setEnabled(false);
-        devices_.LMidiDevsChange();
+    if (!ctx_.Midi.UseManager) {
+        devices_.SelectManagerEntry();
+        devices_.SetEnabled(false);
         moved_output_ = true;
     }
     // 2. A file name cleared by a cancelled dialog asks for a file again as well: otherwise the
@@ -173,11 +169,9 @@ void PlayPanel::SwitchOff() {
     GMIDFile->SetCurValue(0);
     // The output goes back to the card's device only when switching on had taken it from a
     // system device: a user on the manager route stays there.
-    devices_.LMidiDevs->setEnabled(true);
-    if (moved_output_ && ctx_.Midi.DefaultMidiDevice != -1) {
-        devices_.LMidiDevs->setCurrentIndex(ctx_.Midi.DefaultMidiDevice + 1);
-        devices_.LMidiDevsChange();
-    }
+    devices_.SetEnabled(true);
+    if (moved_output_)
+        devices_.SelectCardDevice();
     moved_output_ = false;
 }
 

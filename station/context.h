@@ -20,6 +20,8 @@ namespace app {
 inline constexpr int kUpperManual = 0;
 inline constexpr int kLowerManual = 1;
 
+inline constexpr int kPrograms = 128;
+
 inline constexpr int kControllerCount = 7;
 inline constexpr int kNrpnCount = 27;
 
@@ -94,6 +96,12 @@ struct AppContext {
     std::function<void()> ShowInstrumentCount;
     std::function<void()> ShowMemoryGauge;
     // --- end of user banks ---
+
+    // --- instruments ---
+    // Rebuilds both instrument lists and the user bank's instrument count; installed by the
+    // instruments group (unset: nothing).
+    std::function<void()> RefreshInstruments;
+    // --- end of instruments ---
 };
 
 // Capture back to the check box's state.

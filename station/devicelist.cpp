@@ -30,6 +30,18 @@ void DeviceList::SelectManagerEntry() {
     ctx_.Midi.LMidiDevsChange(0);
 }
 
+void DeviceList::SelectCardDevice() {
+    if (ctx_.Midi.DefaultMidiDevice < 0)
+        return;
+    // Entry 0 is the manager; device d is entry d + 1.
+    LMidiDevs->setCurrentIndex(ctx_.Midi.DefaultMidiDevice + 1);
+    LMidiDevsChange();
+}
+
+void DeviceList::SetEnabled(bool enabled) {
+    LMidiDevs->setEnabled(enabled);
+}
+
 void DeviceList::LMidiDevsChange() {
     if (ctx_.Midi.LMidiDevsChange(LMidiDevs->currentIndex()))
         LMidiDevs->setCurrentIndex(-1);

@@ -23,6 +23,11 @@ public:
     void FillMidiDeviceList();
     // Selects the manager entry from the program, making it the route without the handler.
     void SelectManagerEntry();
+    // Selects the card's own device from the program and takes it as the route, as a pick by
+    // the user does; nothing when the system has none.
+    void SelectCardDevice();
+    // While the list is disabled the user cannot change the route.
+    void SetEnabled(bool enabled);
     // The user picked an entry.
     void LMidiDevsChange();
 

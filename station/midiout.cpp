@@ -151,4 +151,18 @@ bool MidiOutput::LMidiDevsChange(int selected_index) {
     return false;
 }
 
+DeviceClosed::DeviceClosed(MidiOutput& midi) : midi_(midi) {
+    if (!midi_.DeviceOpen)
+        return;
+    device_ = midi_.OpenDeviceNumber();
+    midi_.MidiDeviceClose();
+}
+
+DeviceClosed::~DeviceClosed() {
+    // A device another program took meanwhile stays closed: no route, and no box in the middle
+    // of the operation.
+    if (device_ && !midi_.DeviceOpen)
+        midi_.MidiDeviceOpen(*device_);
+}
+
 } // namespace app

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,22 @@ private:
     ManagerSender manager_;
     platform::HMIDIOUT handle_ = 0;
     std::uint16_t device_ = 0;
+};
+
+// The open system device closed for a scope in which the card changes what it plays (with the
+// device's All Notes Off), and the same device opened again at its end; on the manager route or
+// with no device open it does nothing. The route stays with the MIDI output: nobody asks the
+// device list which entry it shows.
+class DeviceClosed {
+public:
+    explicit DeviceClosed(MidiOutput& midi);
+    ~DeviceClosed();
+    DeviceClosed(const DeviceClosed&) = delete;
+    DeviceClosed& operator=(const DeviceClosed&) = delete;
+
+private:
+    MidiOutput& midi_;
+    std::optional<std::uint16_t> device_;
 };
 
 } // namespace app

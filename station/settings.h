@@ -3,6 +3,7 @@
 // start-up and the one that writes them at shut-down, and the rules that turn a stored text
 // into a usable value.
 #include "platform/inifile.h"
+#include "sysex/sbwinini.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ namespace app {
 
 namespace files {
 inline constexpr const char* kMeridolaIni = "MERIDOLA.INI"; // in the program's folder
-inline constexpr const char* kSbwinIni = "SBWIN.INI";       // in the Windows directory
+inline constexpr const char* kSbwinIni = sbwin::kFileName;  // in the Windows directory
 inline constexpr const char* kSystemIni = "SYSTEM.INI";     // in the Windows directory
 } // namespace files
 
@@ -30,14 +31,14 @@ inline constexpr const char* kSbkPath = "SBKPath";
 inline constexpr const char* kSbkEditor = "SBKEditor";
 inline constexpr const char* kMidiPath = "MIDIPath";
 inline constexpr const char* kReverbParameters = "Reverb parameters";
-// SBWIN.INI
-inline constexpr const char* kAwe32 = "AWE32";
-inline constexpr const char* kTypeVariations = "Type Variations";
-inline constexpr const char* kTreble = "Treble";
-inline constexpr const char* kBass = "Bass";
-inline constexpr const char* kSynthesizer = "Synthesizer";
-inline constexpr const char* kUserBank = "UserBank";
-inline constexpr const char* kSbkEdit = "SBKEdit"; // in section "General"
+// SBWIN.INI, whose names both deliverables share
+inline constexpr const char* kAwe32 = sbwin::kAwe32;
+inline constexpr const char* kTypeVariations = sbwin::kTypeVariations;
+inline constexpr const char* kTreble = sbwin::kTreble;
+inline constexpr const char* kBass = sbwin::kBass;
+inline constexpr const char* kSynthesizer = sbwin::kSynthesizer;
+inline constexpr const char* kUserBank = sbwin::kUserBank;
+inline constexpr const char* kSbkEdit = sbwin::kSbkEdit; // in section "General"
 // SYSTEM.INI
 inline constexpr const char* kSndblstDrv = "sndblst.drv";
 inline constexpr const char* kPort = "Port";

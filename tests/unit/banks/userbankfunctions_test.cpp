@@ -4,15 +4,6 @@
 
 namespace {
 
-TEST(UserBankKey, TwoDigitsForBanksBelow100AndNoneAbove) {
-    const std::pair<int, const char*> cases[] = {
-        {1, "User01"}, {7, "User07"}, {42, "User42"}, {99, "User99"}};
-    for (const auto& [bank, key] : cases)
-        EXPECT_EQ(banks::UserBankKey(bank), key);
-    for (int bank : {0, 100, 127})
-        EXPECT_FALSE(banks::UserBankKey(bank)) << bank;
-}
-
 TEST(UserBankNames, FileNamePartInCapitalsOnlyAToZ) {
     EXPECT_EQ(banks::UpperFileName("/home/u/sbk/piano.sbk"), "PIANO.SBK");
     EXPECT_EQ(banks::UpperFileName("gm_2.sbk"), "GM_2.SBK");

@@ -14,6 +14,7 @@
 #include <sstream>
 
 using namespace platform;
+using app::DeviceClosed;
 using app::MidiOutput;
 using testsupport::TempWindowsDirectory;
 
@@ -204,6 +205,65 @@ TEST_F(MidiOutputTest, OpeningWhileOpenIsRefusedAndAClosedDeviceClosesNothing) {
     const std::size_t calls = driver.Calls().size();
     midi->MidiDeviceClose();
     EXPECT_EQ(driver.Calls().size(), calls);
+}
+
+TEST_F(MidiOutputTest, DeviceClosedForAScopeSilencesTheDeviceAndReopensTheSameOne) {
+    midi->LMidiDevsChange(kTestEntry + 1); // the test driver's second device
+    const auto second_device = [this] {
+        std::vector<std::uint32_t> messages;
+        for (const auto& call : driver.Calls('M'))
+            if (call.message == MODM_DATA && call.id == 1)
+                messages.push_back(static_cast<std::uint32_t>(call.param1));
+        return messages;
+    };
+    {
+        DeviceClosed closed(*midi);
+        EXPECT_FALSE(midi->DeviceOpen);
+        midi->MidiNoteOn(0, 60, 100); // while the card changes banks: to nobody
+    }
+    EXPECT_TRUE(midi->DeviceOpen);
+    EXPECT_EQ(midi->OpenDeviceNumber(), 1);
+    midi->MidiNoteOn(0, 62, 100);
+
+    std::vector<std::uint32_t> expected{0x00C1};
+    for (std::uint32_t channel = 0; channel < 16; ++channel)
+        expected.push_back(0xB0 + channel + (123u << 8));
+    expected.push_back(0x00C1); // opened again
+    expected.push_back(0x00643E90);
+    EXPECT_EQ(second_device(), expected);
+    EXPECT_TRUE(DeviceMessages().empty());
+    EXPECT_TRUE(to_manager.empty());
+}
+
+TEST_F(MidiOutputTest, DeviceClosedLeavesTheManagerRouteAndNoRouteAsTheyAre) {
+    midi->LMidiDevsChange(0);
+    {
+        DeviceClosed closed(*midi);
+        midi->MidiNoteOn(0, 60, 100);
+    }
+    EXPECT_TRUE(midi->UseManager);
+    EXPECT_FALSE(midi->DeviceOpen);
+    EXPECT_EQ(to_manager, std::vector<std::uint32_t>{0x00643C90});
+
+    midi->LMidiDevsChange(-1);
+    { DeviceClosed closed(*midi); }
+    EXPECT_FALSE(midi->UseManager);
+    EXPECT_FALSE(midi->DeviceOpen);
+    EXPECT_TRUE(driver.Calls('M').empty()) << "no device was opened";
+}
+
+TEST_F(MidiOutputTest, ADeviceTakenMeanwhileLeavesNoRouteAndNoMessage) {
+    midi->LMidiDevsChange(kTestEntry);
+    HMIDIOUT other = 0;
+    {
+        DeviceClosed closed(*midi);
+        ASSERT_EQ(midiOutOpen(&other, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    }
+    EXPECT_FALSE(midi->DeviceOpen);
+    EXPECT_TRUE(user.boxes.empty());
+    midi->MidiNoteOn(0, 60, 100);
+    EXPECT_TRUE(to_manager.empty());
+    midiOutClose(other);
 }
 
 TEST_F(MidiOutputTest, NrpnIsFourControlChangesInOrderWithTheValueOffsetBy8192) {
