@@ -9,6 +9,7 @@
 #include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"
 #include "platform/qt/runandwait.h"
+#include "platform/qt/windowstext.h"
 #include "platform/userservices.h"
 #include "platform/waitcursor.h"
 #include "station/context.h"
@@ -38,7 +39,7 @@ constexpr const char* kPathNotAscii =
 
 // Names from the manager and paths in messages are bytes of the Windows character set.
 QString FromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return platform::FromWindowsText(bytes);
 }
 
 void ShowError(const std::string& text) {

@@ -107,7 +107,7 @@ EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) 
     CstReverb->setObjectName(QStringLiteral("CstReverb"));
     CstReverb->setGeometry(8, 18, 150, 22);
     for (const char* name : awe::kReverbTypeNames)
-        CstReverb->addItem(FromWindowsText(std::string(name) + kBuiltInMark));
+        CstReverb->addItem(platform::FromWindowsText(std::string(name) + kBuiltInMark));
     RTest = Button(GroupReverb, QStringLiteral("Test Reverb"), QRect(164, 18, 94, 22),
                    QStringLiteral("Test those values"));
 
@@ -148,7 +148,7 @@ EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) 
     cstChorus->setObjectName(QStringLiteral("cstChorus"));
     cstChorus->setGeometry(8, 18, 180, 22);
     for (const char* name : awe::kChorusTypeNames)
-        cstChorus->addItem(FromWindowsText(std::string(name) + kBuiltInMark));
+        cstChorus->addItem(platform::FromWindowsText(std::string(name) + kBuiltInMark));
 
     const std::array<const char*, 5> captions{
         "Feedback level:", "Delay offset:", "LFO depth:", "LFO frequency:", "Delay offset2:"};
@@ -220,7 +220,7 @@ QComboBox* EffectsManager::List(VariationKind kind) const {
 void EffectsManager::LoadCustomVariations() {
     for (const VariationKind kind : {VariationKind::Reverb, VariationKind::Chorus})
         for (const std::string& name : File(kind).Names())
-            List(kind)->addItem(FromWindowsText(name));
+            List(kind)->addItem(platform::FromWindowsText(name));
 }
 
 void EffectsManager::SelectVariations() {
@@ -238,7 +238,7 @@ void EffectsManager::FillParameterRows() {
     for (int r = 0; r < kReverbRows; ++r) {
         // A section with fewer names leaves the remaining rows named by number.
         const QString name = r < static_cast<int>(ctx_.ReverbParameterNames.size())
-                                 ? FromWindowsText(ctx_.ReverbParameterNames[r])
+                                 ? platform::FromWindowsText(ctx_.ReverbParameterNames[r])
                                  : QStringLiteral("Parameter %1").arg(r + 1);
         RList->addItem(ParameterRow(name, awe::CustomReverb.words[r]));
     }
@@ -275,7 +275,7 @@ void EffectsManager::SaveCustomVariation(VariationKind kind) {
     if (!AskName(ctx_, *ctx_.frmEfx, QStringLiteral("Save custom effect"),
                  KindName(kind) + QStringLiteral(" name:"), initial))
         return;
-    const std::string typed = ToWindowsText(ctx_.frmEfx->efxName->text());
+    const std::string typed = platform::ToWindowsText(ctx_.frmEfx->efxName->text());
     const VariationFile file = File(kind);
     const std::optional<int> existing = file.Find(typed);
     if (existing) {
@@ -304,7 +304,7 @@ void EffectsManager::SaveCustomVariation(VariationKind kind) {
     file.Write(position, record);
     int entry = kFirstCustomEntry + position;
     if (!existing) {
-        list->addItem(FromWindowsText(name));
+        list->addItem(platform::FromWindowsText(name));
         entry = list->count() - 1;
     }
     // Selected without the selection's handling: chip, editors and buttons stay as they are.
@@ -321,11 +321,11 @@ void EffectsManager::RenameVariation(VariationKind kind) {
     const int k = selected - kFirstCustomEntry;
     const std::optional<RecordBytes> record = file.Read(k);
     const QString current =
-        record ? FromWindowsText(RecordName(*record)) : list->itemText(selected);
+        record ? platform::FromWindowsText(RecordName(*record)) : list->itemText(selected);
     if (!AskName(ctx_, *ctx_.frmEfx, QStringLiteral("Rename custom effect"),
                  KindName(kind) + QStringLiteral(" new name:"), current))
         return;
-    const std::string typed = ToWindowsText(ctx_.frmEfx->efxName->text());
+    const std::string typed = platform::ToWindowsText(ctx_.frmEfx->efxName->text());
     const std::string name = typed.substr(0, std::min(typed.size(), kNameBytes));
     // Only the name changes; a record the file does not hold is not written.
     if (record) {
@@ -339,7 +339,7 @@ void EffectsManager::RenameVariation(VariationKind kind) {
             file.Write(k, EncodeChorus(*v));
         }
     }
-    list->setItemText(selected, FromWindowsText(name));
+    list->setItemText(selected, platform::FromWindowsText(name));
     list->setCurrentIndex(selected);
 }
 
@@ -559,7 +559,7 @@ void EffectsManager::ExportSysex(VariationKind kind) {
     const std::optional<std::string> path = app::AskSysexFile(
         ctx_,
         kind == VariationKind::Reverb ? "Save a reverb sysex file" : "Save a chorus sysex file",
-        SuggestedSyxName(ToWindowsText(List(kind)->currentText())));
+        SuggestedSyxName(platform::ToWindowsText(List(kind)->currentText())));
     if (!path)
         return;
     const sysex::Bytes message =

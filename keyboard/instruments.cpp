@@ -2,6 +2,7 @@
 
 #include "access/awemanager.h"
 #include "controls/newspin.h"
+#include "platform/qt/windowstext.h"
 #include "platform/userservices.h"
 #include "platform/waitcursor.h"
 #include "station/context.h"
@@ -17,7 +18,7 @@ namespace app {
 QString InstrumentEntry(int program, const std::string& name) {
     // The names come from the card as bytes of the Windows character set.
     return QStringLiteral("%1:").arg(program, 3, 10, QLatin1Char('0')) +
-           QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+           platform::FromWindowsText(name);
 }
 
 namespace {

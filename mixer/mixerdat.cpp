@@ -23,7 +23,7 @@ std::vector<NamedPreset> ParseMixerPresets(std::span<const std::uint8_t> bytes) 
         const std::size_t length = std::min<std::size_t>(record.name_length, kMixerNameBytes);
         MixerObj preset;
         preset.values = record.values;
-        presets.push_back({effects::FromWindowsText(std::string_view(record.name.data(), length)),
+        presets.push_back({platform::FromWindowsText(std::string_view(record.name.data(), length)),
                            Sanitized(preset)});
     }
     return presets;
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> SerializeMixerPresets(const std::vector<NamedPreset>& 
     for (const NamedPreset& p : presets) {
         MixerRecord record{};
         const std::string name =
-            effects::ToWindowsText(p.name.left(static_cast<qsizetype>(kMixerNameBytes)));
+            platform::ToWindowsText(p.name.left(static_cast<qsizetype>(kMixerNameBytes)));
         const std::size_t length = std::min(name.size(), kMixerNameBytes);
         record.name_length = static_cast<std::uint8_t>(length);
         std::copy_n(name.data(), length, record.name.data());

@@ -1,6 +1,7 @@
 #include "station/devicelist.h"
 
 #include "controls/label3d.h"
+#include "platform/qt/windowstext.h"
 #include "station/context.h"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@ DeviceList::DeviceList(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_
 void DeviceList::FillMidiDeviceList() {
     LMidiDevs->clear();
     for (const std::string& name : ctx_.Midi.FillMidiDeviceList())
-        LMidiDevs->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+        LMidiDevs->addItem(platform::FromWindowsText(name));
 }
 
 void DeviceList::SelectManagerEntry() {

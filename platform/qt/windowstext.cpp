@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace effects {
+namespace platform {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string ToWindowsText(const QString& text) {
     return bytes;
 }
 
-} // namespace effects
+} // namespace platform

@@ -1,12 +1,13 @@
 #pragma once
-// Names in files and messages are bytes of the Windows character set (code page 1252); inside
-// the program they are QString. These two convert at the file boundary.
+// Names in files, messages, the manager library's answers and the drivers' device names are
+// bytes of the Windows character set (code page 1252); inside the Qt controls they are QString.
+// These two convert where such bytes meet a control.
 #include <QString>
 
 #include <string>
 #include <string_view>
 
-namespace effects {
+namespace platform {
 
 // Every byte has a character; the five unassigned codes map to the control characters of
 // the same value, as the system's own conversion does.
@@ -14,4 +15,4 @@ QString FromWindowsText(std::string_view bytes);
 // One byte a character; a character the code page lacks becomes '?'.
 std::string ToWindowsText(const QString& text);
 
-} // namespace effects
+} // namespace platform
