@@ -165,6 +165,7 @@ EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) 
     ChParm3 = fields[2];
     ChParm4 = fields[3];
     ChParm5 = fields[4];
+    chorus_view_ = ChorusView(fields);
 
     BTestChorus = Button(GroupChorus, QStringLiteral("Test Chorus"), QRect(8, 176, 88, 22),
                          QStringLiteral("Test those values"));
@@ -292,12 +293,8 @@ void EffectsManager::SaveCustomVariation(VariationKind kind) {
         v.parameters.words = RowValues();
         record = EncodeReverb(v);
     } else {
-        ChorusVariation v{
-            name,
-            {Low16(ChParm1->Value()), Low16(ChParm2->Value()), Low16(ChParm3->Value())},
-            {static_cast<std::uint32_t>(ChParm4->Value()),
-             static_cast<std::uint32_t>(ChParm5->Value())}};
-        record = EncodeChorus(v);
+        const ChorusFields fields = chorus_view_.Values();
+        record = EncodeChorus(ChorusVariation{name, fields.words, fields.dwords});
     }
     const int position = existing ? *existing : file.Count();
     // A write that fails is not reported; the list names the variation all the same.
@@ -418,11 +415,8 @@ void EffectsManager::cstChorusChange() {
 }
 
 void EffectsManager::ShowChorusBlock() {
-    ChParm1->SetValue(awe::CustomChorus.words[0]);
-    ChParm2->SetValue(awe::CustomChorus.words[1]);
-    ChParm3->SetValue(awe::CustomChorus.words[2]);
-    ChParm4->SetValue(static_cast<std::int32_t>(awe::CustomChorus.dwords[0]));
-    ChParm5->SetValue(static_cast<std::int32_t>(awe::CustomChorus.dwords[1]));
+    chorus_view_.Show(
+        {awe::CustomChorus.words, {awe::CustomChorus.dwords[0], awe::CustomChorus.dwords[1]}});
 }
 
 // --- the parameter rows and their editors ---
@@ -488,10 +482,10 @@ void EffectsManager::RTestClick() {
 }
 
 void EffectsManager::BTestChorusClick() {
-    awe::CustomChorus.words = {Low16(ChParm1->Value()), Low16(ChParm2->Value()),
-                               Low16(ChParm3->Value())};
-    awe::CustomChorus.dwords[0] = static_cast<std::uint32_t>(ChParm4->Value());
-    awe::CustomChorus.dwords[1] = static_cast<std::uint32_t>(ChParm5->Value());
+    const ChorusFields fields = chorus_view_.Values();
+    awe::CustomChorus.words = fields.words;
+    awe::CustomChorus.dwords[0] = fields.dwords[0];
+    awe::CustomChorus.dwords[1] = fields.dwords[1];
     awe::ApplyCustomChorus();
     CaptureOn();
 }
@@ -543,11 +537,7 @@ void EffectsManager::RImportClick() {
             awe::CustomChorus.dwords = {chorus->dwords[0], chorus->dwords[1], 0x8000, 0};
             ShowChorusBlock();
         } else {
-            ChParm1->SetValue(chorus->words[0]);
-            ChParm2->SetValue(chorus->words[1]);
-            ChParm3->SetValue(chorus->words[2]);
-            ChParm4->SetValue(static_cast<std::int32_t>(chorus->dwords[0]));
-            ChParm5->SetValue(static_cast<std::int32_t>(chorus->dwords[1]));
+            chorus_view_.Show({chorus->words, chorus->dwords});
         }
         BTestChorus->setFocus();
     } else {
@@ -562,13 +552,10 @@ void EffectsManager::ExportSysex(VariationKind kind) {
         SuggestedSyxName(platform::ToWindowsText(List(kind)->currentText())));
     if (!path)
         return;
-    const sysex::Bytes message =
-        kind == VariationKind::Reverb
-            ? ReverbSysex(RowValues())
-            : ChorusSysex(
-                  {Low16(ChParm1->Value()), Low16(ChParm2->Value()), Low16(ChParm3->Value())},
-                  {static_cast<std::uint32_t>(ChParm4->Value()),
-                   static_cast<std::uint32_t>(ChParm5->Value())});
+    const ChorusFields fields = chorus_view_.Values();
+    const sysex::Bytes message = kind == VariationKind::Reverb
+                                     ? ReverbSysex(RowValues())
+                                     : ChorusSysex(fields.words, fields.dwords);
     // Errors of the export are not reported.
     app::WriteSysexFile(*path, message);
 }

@@ -3,6 +3,7 @@
 // variations in REVERB.DAT and CHORUS.DAT, the editors of their register values, the test
 // buttons, the effects engine reset, import of effect files and export as configuration SysEx.
 // Every selection goes into the EMU8000 at once.
+#include "effects/chorusview.h"
 #include "effects/variationfile.h"
 #include "station/context.h"
 
@@ -129,6 +130,7 @@ private:
     void CaptureOn();
 
     app::AppContext& ctx_;
+    ChorusView chorus_view_;
     int current_row_ = 0;
     bool loading_row_ = false;
 };

@@ -82,33 +82,73 @@ std::uint8_t LowByte(const controls::TNewSlider* slider) {
 
 } // namespace
 
+struct MixerPanel::LevelRow {
+    const char* caption;
+    bool master_control; // in "Master controls", with a rough thumb
+    bool frame;
+    int maximum;
+    int x;
+    int y;
+    const char* hint; // nullptr: none
+    int rest;         // where a thumb double-click puts it; -1: it stays
+    std::size_t preset_value;
+    std::uint8_t (*get)();
+    void (*set)(std::uint8_t);
+};
+
+namespace {
+
+// The five chip levels, in the order a recalled preset sets them.
+constexpr std::array<MixerPanel::LevelRow, 5> kLevelRows{{
+    {"Vol", true, true, 31, 10, 32, nullptr, -1, kMasterVolume, &awe::MixerGetMaster,
+     &awe::MixerSetMaster},
+    {"Treble", true, false, 15, 52, 32, nullptr, kToneRest, kMasterTreble, &awe::MixerGetTreble,
+     &awe::MixerSetTreble},
+    {"Bass", true, false, 15, 94, 32, nullptr, kToneRest, kMasterBass, &awe::MixerGetBass,
+     &awe::MixerSetBass},
+    {".WAV", false, true, 31, 186, 50, ".WAV volume", -1, kVoiceVolume, &awe::MixerGetVoice,
+     &awe::MixerSetVoice},
+    {"MIDI", false, true, 31, 234, 50, nullptr, -1, kMidiVolume, &awe::MixerGetMidi,
+     &awe::MixerSetMidi},
+}};
+// A refresh reads the volumes first, then the tone.
+constexpr std::array<std::size_t, 5> kRefreshOrder{0, 3, 4, 1, 2};
+
+} // namespace
+
 MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe32_page), ctx_(ctx) {
     GroupBox1 = new QGroupBox(QStringLiteral("Mixer"), awe32_page);
     GroupBox1->setGeometry(190, 4, 280, 246);
     GroupBox2 = new QGroupBox(QStringLiteral("Master controls"), GroupBox1);
     GroupBox2->setGeometry(6, 18, 156, 156);
 
-    SldMaster = MakeSlider(GroupBox2, 31, 0, controls::slVertical);
-    SldMaster->SetThumbStyle(controls::tsRough);
-    LMaster = PlaceVertical(SldMaster, QStringLiteral("Vol"), 10, 32);
-    sldTreble = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
-    sldTreble->SetThumbStyle(controls::tsRough);
-    sldTreble->SetHasFrame(false);
-    LTreble = PlaceVertical(sldTreble, QStringLiteral("Treble"), 52, 32);
-    sldBass = MakeSlider(GroupBox2, 15, 0, controls::slVertical);
-    sldBass->SetThumbStyle(controls::tsRough);
-    sldBass->SetHasFrame(false);
-    LBass = PlaceVertical(sldBass, QStringLiteral("Bass"), 94, 32);
+    for (std::size_t i = 0; i < kLevelRows.size(); ++i) {
+        const LevelRow& row = kLevelRows[i];
+        auto* slider = MakeSlider(row.master_control ? GroupBox2 : GroupBox1, row.maximum, 0,
+                                  controls::slVertical);
+        if (row.master_control)
+            slider->SetThumbStyle(controls::tsRough);
+        if (!row.frame)
+            slider->SetHasFrame(false);
+        if (row.hint)
+            slider->setToolTip(QString::fromLatin1(row.hint));
+        levels_[i] = {&row, slider,
+                      PlaceVertical(slider, QString::fromLatin1(row.caption), row.x, row.y)};
+    }
+    SldMaster = levels_[0].slider;
+    LMaster = levels_[0].value;
+    sldTreble = levels_[1].slider;
+    LTreble = levels_[1].value;
+    sldBass = levels_[2].slider;
+    LBass = levels_[2].value;
+    sldDAC = levels_[3].slider;
+    LDac = levels_[3].value;
+    SldMidi = levels_[4].slider;
+    LMidi = levels_[4].value;
     MakeLabel(GroupBox2, QStringLiteral("Gain"), 122, 58, 32);
-    LGain = MakeLabel(GroupBox2, QStringLiteral("x8"), 124, 76, 24);
+    LGain = MakeLabel(GroupBox2, QStringLiteral("x%1").arg(gain_), 124, 76, 24);
     SGain = new controls::TSpinBtn(GroupBox2);
     SGain->setGeometry(126, 94, 14, 26);
-
-    sldDAC = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
-    sldDAC->setToolTip(QStringLiteral(".WAV volume"));
-    LDac = PlaceVertical(sldDAC, QStringLiteral(".WAV"), 186, 50);
-    SldMidi = MakeSlider(GroupBox1, 31, 0, controls::slVertical);
-    LMidi = PlaceVertical(SldMidi, QStringLiteral("MIDI"), 234, 50);
 
     MakeLabel(GroupBox1, QStringLiteral("MIDI Digital  EQ"), 8, 180, 140);
     STreble = MakeSlider(GroupBox1, 11, 8, controls::slHoriz);
@@ -143,13 +183,13 @@ MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe3
     }
 
     // Connected once the controls hold their form values: building the group writes nothing.
-    SldMaster->OnValueChange = [this](QObject*) { SldMasterValueChange(); };
-    sldTreble->OnValueChange = [this](QObject*) { sldTrebleValueChange(); };
-    sldTreble->OnThumbDblClick = [this](QObject*) { sldTrebleThumbDblClick(); };
-    sldBass->OnValueChange = [this](QObject*) { sldBassValueChange(); };
-    sldBass->OnThumbDblClick = [this](QObject*) { sldBassThumbDblClick(); };
-    sldDAC->OnValueChange = [this](QObject*) { sldDACValueChange(); };
-    SldMidi->OnValueChange = [this](QObject*) { SldMidiValueChange(); };
+    for (const Level& level : levels_) {
+        level.slider->OnValueChange = [this, &level](QObject*) { LevelValueChange(level); };
+        if (const int rest = level.row->rest; rest >= 0)
+            level.slider->OnThumbDblClick = [slider = level.slider, rest](QObject*) {
+                slider->SetValue(rest);
+            };
+    }
     STreble->OnValueChange = [this](QObject*) { STrebleValueChange(); };
     STreble->OnThumbDblClick = [this](QObject*) { STrebleThumbDblClick(); };
     SBass->OnValueChange = [this](QObject*) { SBassValueChange(); };
@@ -196,17 +236,12 @@ void MixerPanel::SaveMixerPresets() {
 void MixerPanel::RefreshMixerPanel() {
     // Each slider that moves runs its handler, which writes the level back to both channels:
     // the panel keeps the chip's two channels alike.
-    SldMaster->SetValue(awe::MixerGetMaster());
-    LMaster->setText(QString::number(SldMaster->Value()));
-    sldDAC->SetValue(awe::MixerGetVoice());
-    LDac->setText(QString::number(sldDAC->Value()));
-    SldMidi->SetValue(awe::MixerGetMidi());
-    LMidi->setText(QString::number(SldMidi->Value()));
-    sldTreble->SetValue(awe::MixerGetTreble());
-    LTreble->setText(QString::number(sldTreble->Value()));
-    sldBass->SetValue(awe::MixerGetBass());
-    LBass->setText(QString::number(sldBass->Value()));
-    LGain->setText(QStringLiteral("x%1").arg(awe::MixerGetGain()));
+    for (const std::size_t i : kRefreshOrder) {
+        const Level& level = levels_[i];
+        level.slider->SetValue(level.row->get());
+        level.value->setText(QString::number(level.slider->Value()));
+    }
+    ShowGain(awe::MixerGetGain());
 }
 
 void MixerPanel::SetStartEqualizer(int treble, int bass) {
@@ -223,59 +258,28 @@ void MixerPanel::SetStartEqualizer(int treble, int bass) {
 
 MixerObj MixerPanel::PanelValues() const {
     MixerObj p;
-    p.values[kMasterVolume] = LowByte(SldMaster);
-    p.values[kMasterTreble] = LowByte(sldTreble);
-    p.values[kMasterBass] = LowByte(sldBass);
-    p.values[kVoiceVolume] = LowByte(sldDAC);
-    p.values[kMidiVolume] = LowByte(SldMidi);
+    for (const Level& level : levels_)
+        p.values[level.row->preset_value] = LowByte(level.slider);
     p.values[kEqTreble] = LowByte(STreble);
     p.values[kEqBass] = LowByte(SBass);
     p.values[kGainFactor] = GainFactor();
     return p;
 }
 
-std::uint8_t MixerPanel::GainFactor() const {
-    // The gain is held only as the label's text: "x" and the factor's digit.
-    const QString text = LGain->text();
-    return text.size() >= 2 ? static_cast<std::uint8_t>(text.at(1).digitValue()) : 8;
+void MixerPanel::ShowGain(std::uint8_t factor) {
+    // The label only shows the factor, which the panel holds itself.
+    gain_ = factor;
+    LGain->setText(QStringLiteral("x%1").arg(factor));
 }
 
 void MixerPanel::SetGain(std::uint8_t factor) {
-    LGain->setText(QStringLiteral("x%1").arg(factor));
+    ShowGain(factor);
     awe::MixerSetGain(factor);
 }
 
-void MixerPanel::SldMasterValueChange() {
-    awe::MixerSetMaster(LowByte(SldMaster));
-    LMaster->setText(QString::number(SldMaster->Value()));
-}
-
-void MixerPanel::sldTrebleValueChange() {
-    awe::MixerSetTreble(LowByte(sldTreble));
-    LTreble->setText(QString::number(sldTreble->Value()));
-}
-
-void MixerPanel::sldTrebleThumbDblClick() {
-    sldTreble->SetValue(kToneRest);
-}
-
-void MixerPanel::sldBassValueChange() {
-    awe::MixerSetBass(LowByte(sldBass));
-    LBass->setText(QString::number(sldBass->Value()));
-}
-
-void MixerPanel::sldBassThumbDblClick() {
-    sldBass->SetValue(kToneRest);
-}
-
-void MixerPanel::sldDACValueChange() {
-    awe::MixerSetVoice(LowByte(sldDAC));
-    LDac->setText(QString::number(sldDAC->Value()));
-}
-
-void MixerPanel::SldMidiValueChange() {
-    awe::MixerSetMidi(LowByte(SldMidi));
-    LMidi->setText(QString::number(SldMidi->Value()));
+void MixerPanel::LevelValueChange(const Level& level) {
+    level.row->set(LowByte(level.slider));
+    level.value->setText(QString::number(level.slider->Value()));
 }
 
 void MixerPanel::ApplyEqualizer() {
@@ -322,11 +326,8 @@ void MixerPanel::cmbMixerChange() {
         return;
     const MixerObj p = cmbMixer->itemData(index).value<MixerObj>();
     // Each slider that changes writes its own level through its handler.
-    SldMaster->SetValue(p.values[kMasterVolume]);
-    sldTreble->SetValue(p.values[kMasterTreble]);
-    sldBass->SetValue(p.values[kMasterBass]);
-    sldDAC->SetValue(p.values[kVoiceVolume]);
-    SldMidi->SetValue(p.values[kMidiVolume]);
+    for (const Level& level : levels_)
+        level.slider->SetValue(p.values[level.row->preset_value]);
     STreble->SetValue(p.values[kEqTreble]);
     SBass->SetValue(p.values[kEqBass]);
     SetGain(p.values[kGainFactor]);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
 
 class QAction;
@@ -41,15 +42,19 @@ public:
 
     // The current panel as a preset: the seven sliders and the gain factor.
     MixerObj PanelValues() const;
-    std::uint8_t GainFactor() const;
+    std::uint8_t GainFactor() const { return gain_; }
 
-    void SldMasterValueChange();
-    void sldTrebleValueChange();
-    void sldTrebleThumbDblClick();
-    void sldBassValueChange();
-    void sldBassThumbDblClick();
-    void sldDACValueChange();
-    void SldMidiValueChange();
+    // One row of the five chip levels (master volume, treble, bass, .WAV, MIDI): its table
+    // entry, its slider and its value label.
+    struct LevelRow;
+    struct Level {
+        const LevelRow* row = nullptr;
+        controls::TNewSlider* slider = nullptr;
+        QLabel* value = nullptr;
+    };
+    // The value change of a level's slider: the level to both channels of the chip, the value
+    // into the label.
+    void LevelValueChange(const Level& level);
     void STrebleValueChange();
     void STrebleThumbDblClick();
     void SBassValueChange();
@@ -91,6 +96,8 @@ public:
     QAction* Close;
 
 private:
+    // The factor into the label; SetGain also into the chip.
+    void ShowGain(std::uint8_t factor);
     void SetGain(std::uint8_t factor);
     void ApplyEqualizer();
     int FindExact(const QString& name) const;
@@ -98,6 +105,8 @@ private:
     bool AskPresetName(const QString& name, QString& entered);
 
     app::AppContext& ctx_;
+    std::array<Level, 5> levels_;
+    std::uint8_t gain_ = 8; // the form's "x8"
     MixerFileState file_state_ = MixerFileState::Created;
 };
 
