@@ -308,7 +308,7 @@ void UserBanks::sbkEditClick() {
     std::string editor =
         ctx_.MeridolaIni->ReadString(app::keys::kGeneral, app::keys::kSbkEditor, "");
     if (editor.empty()) {
-        editor = ctx_.SbwinIni->ReadString(app::keys::kGeneral, app::keys::kSbkEdit, "");
+        editor = ctx_.SbwinIni->ReadString(sbwin::kGeneral, sbwin::kSbkEdit, "");
         if (editor.empty())
             return;
         ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkEditor, editor);

@@ -7,6 +7,7 @@
 #include "platform/waitcursor.h"
 #include "station/context.h"
 #include "station/settings.h"
+#include "sysex/sbwinini.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -154,7 +155,7 @@ void Instruments::SelectSynChange() {
     DeviceClosed closed(ctx_.Midi);
     platform::WaitCursor wait;
     awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
-    ctx_.SbwinIni->WriteInteger(keys::kAwe32, keys::kSynthesizer, emulation);
+    ctx_.SbwinIni->WriteInteger(sbwin::kAwe32, sbwin::kSynthesizer, emulation);
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     if (ctx_.ShowMemoryGauge)
         ctx_.ShowMemoryGauge();

@@ -91,20 +91,20 @@ Settings ReadSettings(const platform::TIniFile& meridola_ini, const platform::TI
     s.ReverbParameterNames = meridola_ini.ReadSection(keys::kReverbParameters);
 
     std::tie(s.ReverbVariation, s.ChorusVariation) =
-        ParseTypeVariations(sbwin_ini.ReadString(keys::kAwe32, keys::kTypeVariations, ""));
-    s.Treble =
-        EqSettingFromSetting(sbwin_ini.ReadInteger(keys::kAwe32, keys::kTreble, kDefaultEqSetting));
+        ParseTypeVariations(sbwin_ini.ReadString(sbwin::kAwe32, sbwin::kTypeVariations, ""));
+    s.Treble = EqSettingFromSetting(
+        sbwin_ini.ReadInteger(sbwin::kAwe32, sbwin::kTreble, kDefaultEqSetting));
     s.Bass =
-        EqSettingFromSetting(sbwin_ini.ReadInteger(keys::kAwe32, keys::kBass, kDefaultEqSetting));
+        EqSettingFromSetting(sbwin_ini.ReadInteger(sbwin::kAwe32, sbwin::kBass, kDefaultEqSetting));
     return s;
 }
 
 void WriteSettings(const Settings& s, platform::TIniFile& sbwin_ini,
                    platform::TIniFile& meridola_ini) {
-    sbwin_ini.WriteString(keys::kAwe32, keys::kTypeVariations,
+    sbwin_ini.WriteString(sbwin::kAwe32, sbwin::kTypeVariations,
                           FormatTypeVariations(s.ReverbVariation, s.ChorusVariation));
-    sbwin_ini.WriteInteger(keys::kAwe32, keys::kBass, s.Bass);
-    sbwin_ini.WriteInteger(keys::kAwe32, keys::kTreble, s.Treble);
+    sbwin_ini.WriteInteger(sbwin::kAwe32, sbwin::kBass, s.Bass);
+    sbwin_ini.WriteInteger(sbwin::kAwe32, sbwin::kTreble, s.Treble);
     meridola_ini.WriteInteger(keys::kGeneral, keys::kUpperChan, s.UpperChannel + 1);
     meridola_ini.WriteInteger(keys::kGeneral, keys::kLowerChan, s.LowerChannel + 1);
     meridola_ini.WriteInteger(keys::kGeneral, keys::kLastPage, s.LastPage);

@@ -31,14 +31,7 @@ inline constexpr const char* kSbkPath = "SBKPath";
 inline constexpr const char* kSbkEditor = "SBKEditor";
 inline constexpr const char* kMidiPath = "MIDIPath";
 inline constexpr const char* kReverbParameters = "Reverb parameters";
-// SBWIN.INI, whose names both deliverables share
-inline constexpr const char* kAwe32 = sbwin::kAwe32;
-inline constexpr const char* kTypeVariations = sbwin::kTypeVariations;
-inline constexpr const char* kTreble = sbwin::kTreble;
-inline constexpr const char* kBass = sbwin::kBass;
-inline constexpr const char* kSynthesizer = sbwin::kSynthesizer;
-inline constexpr const char* kUserBank = sbwin::kUserBank;
-inline constexpr const char* kSbkEdit = sbwin::kSbkEdit; // in section "General"
+// SBWIN.INI's names, which both deliverables share, are sysex/sbwinini.h's.
 // SYSTEM.INI
 inline constexpr const char* kSndblstDrv = "sndblst.drv";
 inline constexpr const char* kPort = "Port";

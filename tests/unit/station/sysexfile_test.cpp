@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -47,11 +48,9 @@ TEST_F(SysexFile, TheDialogAsksForASyxFileWithTheCaptureOff) {
     EXPECT_FALSE(capture_while_open);
     EXPECT_TRUE(ctx.CaptureKeys) << "capture follows the check box again afterwards";
     ASSERT_EQ(probe.SaveRequests().size(), 1u);
-    const platform::FileDialogRequest request = probe.SaveRequests()[0];
-    EXPECT_EQ(request.title, "Save it");
-    EXPECT_EQ(request.file_name, "ROOM_1.SYX");
-    EXPECT_EQ(request.default_extension, "SYX");
-    EXPECT_EQ(request.filter, "Cakewalk sysex files|*.syx");
+    const platform::FileDialogRequest r = probe.SaveRequests()[0];
+    EXPECT_EQ(std::tie(r.title, r.file_name, r.default_extension, r.filter),
+              std::tie("Save it", "ROOM_1.SYX", "SYX", "Cakewalk sysex files|*.syx"));
 
     EXPECT_EQ(app::AskSysexFile(ctx, "Again"), std::nullopt) << "cancelled";
     EXPECT_EQ(probe.SaveRequests()[1].file_name, "*.SYX");
