@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/piano.h"
+#include "platform/qt/guardedapplication.h"
 #include "platform/qt/postwaker.h"
 #include "platform/qt/qtuserservices.h"
 #include "platform/qt/singleinstancenotifier.h"
@@ -48,7 +49,7 @@ int RunMeridola(int argc, char** argv) {
     if (!instance.Acquire())
         return 0;
 
-    QApplication application(argc, argv);
+    platform::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
     QApplication::setStyle(new PlainButtonsStyle);
     platform::QtUserServices user_services;

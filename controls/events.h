@@ -3,8 +3,10 @@
 // assigns; an empty one is "not assigned" and is skipped. Handlers get the control as sender,
 // as the window's other handlers do, so one handler can serve several controls.
 //
-// Handlers must not throw: the controls call them from Qt's event delivery, which cannot carry
-// an exception. The main window catches at its own handlers' boundary.
+// A handler that throws ends there: the controls call it from Qt's event delivery, and the
+// program's application object (platform::GuardedApplication) catches the exception at the
+// boundary of that delivery, shows its text in an error box and goes on. A control that must
+// tidy up first (the spin button stops its repeat) catches, tidies up and throws it on.
 #include <QObject>
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,25 @@
+#include "platform/qt/guardedapplication.h"
+
+#include "platform/userservices.h"
+
+#include <exception>
+
+namespace platform {
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportHandlerError(error.what());
+    } catch (...) {
+        ReportHandlerError(nullptr);
+    }
+    // The event is taken as handled: nothing else acts on it after its handler failed.
+    return true;
+}
+
+void ReportHandlerError(const char* what) {
+    ShowMessage(MsgType::Error, what != nullptr && *what != '\0' ? what : kUnexpectedError, mbOK);
+}
+
+} // namespace platform
