@@ -2,7 +2,6 @@
 
 #include "station/context.h"
 
-#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,13 +10,13 @@ namespace {
 
 using app::AppMessageDecision;
 using app::NoteAction;
-using app::WM_KEYDOWN;
-using app::WM_KEYUP;
-using app::WM_SYSKEYDOWN;
+using platform::WM_KEYDOWN;
+using platform::WM_KEYUP;
+using platform::WM_SYSKEYDOWN;
 
 constexpr std::uint32_t kFirstDown = 1;
-constexpr std::uint32_t kRepeat = 1 | app::kKeyDataPreviousDown;
-constexpr std::uint32_t kUp = 1 | app::kKeyDataPreviousDown | app::kKeyDataTransitionUp;
+constexpr std::uint32_t kRepeat = 1 | platform::kKeyDataPreviousDown;
+constexpr std::uint32_t kUp = 1 | platform::kKeyDataPreviousDown | platform::kKeyDataTransitionUp;
 
 TEST(AppMessageDecision, TableOfKeyMessages) {
     struct Case {
@@ -45,7 +44,7 @@ TEST(AppMessageDecision, TableOfKeyMessages) {
         {"Shift+Q", WM_KEYDOWN, 'Q', kFirstDown, true, false, false, NoteAction::None, 0, 0},
         {"Ctrl+Q", WM_KEYDOWN, 'Q', kFirstDown, false, true, true, NoteAction::On, 0, 0},
         {"Ctrl+Shift+Q", WM_KEYDOWN, 'Q', kFirstDown, true, true, true, NoteAction::On, 0, 0},
-        {"Alt+Q", WM_SYSKEYDOWN, 'Q', kFirstDown | app::kKeyDataAlt, false, false, false,
+        {"Alt+Q", WM_SYSKEYDOWN, 'Q', kFirstDown | platform::kKeyDataAlt, false, false, false,
          NoteAction::None, 0, 0},
         {"Enter", WM_KEYDOWN, 13, kFirstDown, false, false, false, NoteAction::None, 0, 0},
     };
@@ -141,36 +140,6 @@ TEST_F(HookFixture, SelectedManualDoesNotChooseWhichManualAKeyPlays) {
     ctx.Manuals[1].Velocity = 50;
     Key(WM_KEYDOWN, 'Q', kFirstDown);
     EXPECT_EQ(sent, std::vector<std::uint32_t>{0x643C90});
-}
-
-TEST(TranslateKeyEvent, PhysicalKeyGivesTheUsLayoutCode) {
-    // The X key code 24 is the key right of Tab: "Q" on a US board, "A" on a French one.
-    QKeyEvent french_a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 24, 0, 0, QStringLiteral("a"));
-    auto msg = app::TranslateKeyEvent(french_a, true);
-    EXPECT_EQ(msg.message, WM_KEYDOWN);
-    EXPECT_EQ(msg.key_code, 'Q');
-    EXPECT_EQ(msg.key_data & app::kKeyDataPreviousDown, 0u);
-    // Without key codes (tests, other platforms) the Qt key stands for the key.
-    EXPECT_EQ(app::TranslateKeyEvent(french_a, false).key_code, 'A');
-
-    QKeyEvent comma(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier, 59, 0, 0,
-                    QStringLiteral(","));
-    msg = app::TranslateKeyEvent(comma, true);
-    EXPECT_EQ(msg.message, WM_KEYUP);
-    EXPECT_EQ(msg.key_code, app::VK_OEM_COMMA);
-    EXPECT_NE(msg.key_data & app::kKeyDataTransitionUp, 0u);
-}
-
-TEST(TranslateKeyEvent, RepeatAndAltSetTheirKeyDataBits) {
-    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), true);
-    EXPECT_NE(app::TranslateKeyEvent(repeat, false).key_data & app::kKeyDataPreviousDown, 0u);
-    QKeyEvent alt(QEvent::KeyPress, Qt::Key_K, Qt::AltModifier, QStringLiteral("k"));
-    const auto msg = app::TranslateKeyEvent(alt, false);
-    EXPECT_EQ(msg.message, WM_SYSKEYDOWN);
-    EXPECT_NE(msg.key_data & app::kKeyDataAlt, 0u);
-    // Shift+1 is the "1" key.
-    QKeyEvent exclam(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
-    EXPECT_EQ(app::TranslateKeyEvent(exclam, false).key_code, '1');
 }
 
 } // namespace
