@@ -108,32 +108,33 @@ TfrmPiano::~TfrmPiano() {
 }
 
 void TfrmPiano::FormCreate() {
-    // 1. Without the manager library nothing else can work: end without touching any file.
+    // The manager library: without it nothing else can work, so end without touching any file.
     if (!awe::AweOpen()) {
         platform::ShowMessage(platform::MsgType::Error, kFatalNoManager);
         ctx_.StartFailed = true;
         return;
     }
-    // 2. ProgramDir came with the options (the running executable's folder).
-    // 3.
+    // The program folder came with the options (the running executable's folder).
+    // The mixer presets of MIXER.DAT there.
     Mixer->LoadMixerPresets();
 
-    // 4.
+    // The SBWIN.INI profile, open until shut-down.
     ctx_.SbwinIni.emplace(files::kSbwinIni);
-    // 5. The EMU8000 sits 0x400 above the Sound Blaster base port.
+    // The EMU base port from SYSTEM.INI: the EMU8000 sits 0x400 above the Sound Blaster base.
     if (auto port = EmuBasePortFromSystemIni())
         awe::EmuBasePort = *port;
     else
         platform::ShowMessage(platform::MsgType::Error, kNoEmuBasePort);
-    // 6.
+    // The MERIDOLA.INI profile, open until shut-down, and the settings of both profiles.
     ctx_.MeridolaIni.emplace(ctx_.ProgramDir + files::kMeridolaIni);
     const Settings settings = ReadSettings(*ctx_.MeridolaIni, *ctx_.SbwinIni);
-    // 7.
+    // The keyboard capture as its check box shows it.
     ctx_.CaptureKeys = Capture->CheckBox1->isChecked();
-    // 8. Message boxes show plain text buttons: the program's style gives them no pictures.
-    // 9.
+    // Message boxes show plain text buttons: the program's style gives them no pictures.
+    // The MIDI output device list, with the card's own device found.
     Devices->FillMidiDeviceList();
-    // 10.
+    // The manuals' first settings: octaves 5 and 3, the stored channels, the upper manual
+    // selected, "Volume" the controller shown.
     ManualSettings& upper = ctx_.Manuals[kUpperManual];
     ManualSettings& lower = ctx_.Manuals[kLowerManual];
     upper = ManualSettings{};
@@ -144,49 +145,51 @@ void TfrmPiano::FormCreate() {
     lower.Channel = static_cast<std::int16_t>(settings.LowerChannel);
     ctx_.SelectedManual = kUpperManual;
     Controls->ChooseStartController();
-    // 11.
+    // Output through the manager library from the start.
     Devices->SelectManagerEntry();
-    // 12.1
+    // The card's state into the window: the variations stored in SBWIN.INI,
     ctx_.ReverbVariation = settings.ReverbVariation;
     ctx_.ChorusVariation = settings.ChorusVariation;
-    // 12.2
+    // the sound memory sizes,
     awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
-    // 12.3
+    // the emulation the card is in,
     Instrument->ShowEmulation(awe::AweGetEmulation());
-    // 12.4
+    // user bank 1's description,
     UserBanks->ShowBankDescription(1);
-    // 12.5
+    // the custom variations of REVERB.DAT and CHORUS.DAT,
     Effects->LoadCustomVariations();
-    // 12.6
+    // the stored variations selected,
     Effects->SelectVariations();
-    // 12.7
+    // the sound memory gauge,
     UserBanks->ShowMemoryGauge();
-    // 12.8
+    // and the current user bank's information.
     UserBanks->SBanknoUpClick();
-    // 13.
+    // The page shown when the program last ended.
     AWEBook->setCurrentIndex(settings.LastPage);
-    // 14.
+    // Both instrument lists, which send bank select and program change, and the user bank's
+    // instrument count.
     Instrument->RefreshInstruments();
-    // 15.
+    // The last NRPN parameter selected.
     Controls->ChooseStartNrpn();
-    // 16.
+    // The custom reverb rows, named from MERIDOLA.INI's "Reverb parameters".
     ctx_.ReverbParameterNames = settings.ReverbParameterNames;
     Effects->FillParameterRows();
-    // 17.
+    // The selected chorus, then the selected reverb, into the chip.
     Effects->ApplySelections();
-    // 18. The MIDI digital EQ sliders take these values, applying them.
+    // The MIDI digital equalizer of SBWIN.INI: its sliders take the values, applying them.
     Mixer->SetStartEqualizer(settings.Treble, settings.Bass);
-    // 19.
+    // Bank select and program change of both manuals, upper first.
     Instrument->SendBankAndProgram(kUpperManual);
     Instrument->SendBankAndProgram(kLowerManual);
-    // 20.
+    // Hints on or off.
     ctx_.ShowHints = settings.ShowHints;
-    // 21. The bank browser opens in this folder.
+    // The bank browser opens in the stored folder.
     ctx_.SbkPath = settings.SbkPath;
     UserBanks->StartBrowser(ctx_.SbkPath);
-    // 22.
+    // The mixer chip into the mixer panel.
     Mixer->RefreshMixerPanel();
-    // 23. Keys pressed before this point are never captured.
+    // The activation handler and the key hook: keys pressed before this point are never
+    // captured.
     InstallHooks();
 }
 
@@ -225,13 +228,14 @@ void TfrmPiano::FormDestroy() {
         qApp->removeEventFilter(key_hook_.get());
         key_hook_->FlushPendingRelease();
     }
-    // 1.
+    // Nothing to store after a failed start.
     if (ctx_.StartFailed)
         return;
-    // 2. and 3.
+    // The MIDI output device and the manager library closed.
     ctx_.Midi.MidiDeviceClose();
     awe::AweClose();
-    // 4. to 6.
+    // The variations and the equalizer into SBWIN.INI, the channels and the page into
+    // MERIDOLA.INI; both profiles closed.
     Settings settings;
     settings.ReverbVariation = ctx_.ReverbVariation;
     settings.ChorusVariation = ctx_.ChorusVariation;
@@ -243,7 +247,7 @@ void TfrmPiano::FormDestroy() {
     WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
     ctx_.SbwinIni.reset();
     ctx_.MeridolaIni.reset();
-    // 7.
+    // The mixer presets into MIXER.DAT.
     Mixer->SaveMixerPresets();
 }
 
