@@ -16,21 +16,6 @@ constexpr int kLongDoneTimeoutMs = 2000;
 constexpr std::uint8_t kControllerSustain = 64;
 constexpr std::uint8_t kControllerAllNotesOff = 123;
 
-// A long message and whether the driver has handed it back. The header comes first, so that
-// the notification's header address is the buffer's.
-struct LongBuffer {
-    MIDIHDR header;
-    std::atomic<std::uint32_t> done;
-};
-static_assert(std::is_standard_layout_v<LongBuffer>);
-
-void LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
-              std::uintptr_t) {
-    if (message == MOM_DONE && param1 != 0)
-        reinterpret_cast<LongBuffer*>(param1)->done.store(1);
-}
-static_assert(std::is_same_v<decltype(&LongDone), MidiOutCallback>);
-
 std::int64_t SystemMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -60,6 +45,29 @@ bool Chased(std::uint8_t controller) {
 }
 
 } // namespace
+
+// A long message and whether the driver has handed it back. The header comes first, so that
+// the notification's header address is the buffer's.
+struct MciSequencer::LongBuffer {
+    MIDIHDR header;
+    std::atomic<bool> done;
+    std::mutex* lock;
+    std::condition_variable* done_signal;
+
+    void MarkDone() {
+        {
+            std::lock_guard guard(*lock);
+            done.store(true);
+        }
+        done_signal->notify_all();
+    }
+};
+
+void MciSequencer::LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
+                            std::uintptr_t) {
+    if (message == MOM_DONE && param1 != 0)
+        reinterpret_cast<LongBuffer*>(param1)->MarkDone();
+}
 
 std::string MciErrorText(MCIERROR code) {
     switch (code) {
@@ -103,6 +111,8 @@ MciSequencer::MciSequencer() : clock_(SystemMicroseconds) {
 MciSequencer::MciSequencer(Clock clock) : clock_(std::move(clock)) {}
 
 MciSequencer::~MciSequencer() {
+    // First, so that a buffer the driver still holds is taken back and the thread lets go.
+    Close();
     {
         std::lock_guard guard(lock_);
         quit_ = true;
@@ -110,7 +120,6 @@ MciSequencer::~MciSequencer() {
     wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
-    Close();
 }
 
 MCIERROR MciSequencer::Open(const std::string& path, std::uint16_t device) {
@@ -249,8 +258,8 @@ std::string MciSequencer::ErrorText(MCIERROR code) const {
 }
 
 std::int64_t MciSequencer::Service() {
-    std::lock_guard guard(lock_);
-    ServiceLocked();
+    std::unique_lock guard(lock_);
+    ServiceLocked(guard);
     if (mode_ != McMode::Playing)
         return -1;
     const std::int64_t position = PositionUsLocked(clock_());
@@ -268,6 +277,7 @@ std::int64_t MciSequencer::PositionUsLocked(std::int64_t now) const {
 }
 
 MCIERROR MciSequencer::StartLocked() {
+    static_assert(std::is_same_v<decltype(&LongDone), MidiOutCallback>);
     if (port_ == 0) {
         HMIDIOUT port = 0;
         const MMRESULT result = midiOutOpen(
@@ -281,12 +291,15 @@ MCIERROR MciSequencer::StartLocked() {
     started_at_ = clock_();
     started_from_us_ = position_us_;
     mode_ = McMode::Playing;
+    ++run_;
     wake_.notify_all();
     return MCIERR_NOERROR;
 }
 
 void MciSequencer::HaltLocked(std::int64_t position_us) {
+    ++run_;
     if (port_ != 0) {
+        TakeBackLongLocked();
         NotesOffLocked();
         midiOutClose(port_);
         port_ = 0;
@@ -335,22 +348,47 @@ void MciSequencer::SendShortLocked(std::uint32_t message) {
     midiOutShortMsg(port_, message); // a device that refuses one message does not stop the song
 }
 
-void MciSequencer::SendLongLocked(const std::uint8_t* data, std::uint32_t size) {
+void MciSequencer::SendLongLocked(std::unique_lock<std::mutex>& guard, const std::uint8_t* data,
+                                  std::uint32_t size) {
+    static_assert(std::is_standard_layout_v<LongBuffer>);
     if (port_ == 0 || size == 0)
         return;
     LongBuffer buffer{};
     buffer.header.lpData = reinterpret_cast<std::uintptr_t>(data);
     buffer.header.dwBufferLength = size;
-    buffer.done.store(0);
+    buffer.done.store(false);
+    buffer.lock = &long_lock_;
+    buffer.done_signal = &long_done_;
     if (midiOutPrepareHeader(port_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR)
         return;
-    if (midiOutLongMsg(port_, &buffer.header, sizeof buffer.header) == MMSYSERR_NOERROR) {
-        for (int waited = 0; buffer.done.load() == 0 && waited < kLongDoneTimeoutMs; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (buffer.done.load() == 0)
+    if (midiOutLongMsg(port_, &buffer.header, sizeof buffer.header) == MMSYSERR_NOERROR &&
+        !buffer.done.load()) {
+        pending_long_ = &buffer;
+        guard.unlock();
+        {
+            std::unique_lock wait(long_lock_);
+            long_done_.wait_for(wait, std::chrono::milliseconds(kLongDoneTimeoutMs),
+                                [&] { return buffer.done.load(); });
+        }
+        guard.lock();
+        if (pending_long_ != &buffer)
+            return; // halted meanwhile: the halt took the buffer back
+        pending_long_ = nullptr;
+        if (!buffer.done.load())
             midiOutReset(port_); // gives the buffer back before it goes out of scope
     }
     midiOutUnprepareHeader(port_, &buffer.header, sizeof buffer.header);
+}
+
+void MciSequencer::TakeBackLongLocked() {
+    if (pending_long_ == nullptr)
+        return;
+    LongBuffer& buffer = *pending_long_;
+    pending_long_ = nullptr;
+    midiOutReset(port_);
+    midiOutUnprepareHeader(port_, &buffer.header, sizeof buffer.header);
+    // Also when the driver did not hand it back: the waiting thread lets go of it.
+    buffer.MarkDone();
 }
 
 void MciSequencer::ChaseLocked() {
@@ -409,16 +447,21 @@ void MciSequencer::ChaseLocked() {
     }
 }
 
-void MciSequencer::ServiceLocked() {
+void MciSequencer::ServiceLocked(std::unique_lock<std::mutex>& guard) {
     if (mode_ != McMode::Playing)
         return;
+    const std::uint64_t run = run_;
     const std::int64_t position = PositionUsLocked(clock_());
     while (next_event_ < song_.events.size() && song_.events[next_event_].time_us <= position) {
         const MidiFileEvent& event = song_.events[next_event_++];
-        if (event.long_size == 0)
+        if (event.long_size == 0) {
             SendShortLocked(event.message);
-        else
-            SendLongLocked(song_.long_data.data() + event.message, event.long_size);
+            continue;
+        }
+        SendLongLocked(guard, song_.long_data.data() + event.message, event.long_size);
+        // While it waited, the song may have been paused, stopped, moved or closed.
+        if (run_ != run || mode_ != McMode::Playing)
+            return;
     }
     if (next_event_ >= song_.events.size() && position >= song_.length_us)
         HaltLocked(song_.length_us);
@@ -431,7 +474,7 @@ void MciSequencer::Worker() {
             wake_.wait(guard);
             continue;
         }
-        ServiceLocked();
+        ServiceLocked(guard);
         if (mode_ != McMode::Playing)
             continue;
         const std::int64_t position = PositionUsLocked(clock_());

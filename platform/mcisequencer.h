@@ -91,16 +91,30 @@ private:
     void HaltLocked(std::int64_t position_us); // notes off, port closed, mode Stopped
     void NotesOffLocked();
     void SendShortLocked(std::uint32_t message);
-    void SendLongLocked(const std::uint8_t* data, std::uint32_t size);
+    // Waits for the driver to hand the buffer back with the lock given up, so that the
+    // window's calls answer meanwhile.
+    void SendLongLocked(std::unique_lock<std::mutex>& guard, const std::uint8_t* data,
+                        std::uint32_t size);
+    void TakeBackLongLocked(); // a halt takes back a buffer the driver still holds
     void ChaseLocked(); // program, controllers and pitch bend of what came before the position
-    void ServiceLocked();
+    void ServiceLocked(std::unique_lock<std::mutex>& guard);
     void Worker();
+
+    struct LongBuffer;
+    static void LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
+                         std::uintptr_t);
 
     Clock clock_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
     bool quit_ = false;
     std::thread worker_;
+    // The buffer the driver has not handed back yet, and the wait for it: a lock of its own,
+    // as the driver's notification may come while lock_ is held.
+    LongBuffer* pending_long_ = nullptr;
+    std::mutex long_lock_;
+    std::condition_variable long_done_;
+    std::uint64_t run_ = 0; // changes with every start and halt
 
     McMode mode_ = McMode::NotOpen;
     MidiSong song_;
