@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <type_traits>
 
 namespace platform {
@@ -13,6 +15,10 @@ namespace {
 // this long before the buffer is taken back with a reset.
 constexpr int kLongDoneTimeoutMs = 2000;
 
+// Above every thread of normal priority, below the audio servers and the kernel's interrupt
+// threads (50 and more), which the sound itself needs.
+constexpr int kPlayThreadPriority = 10;
+
 constexpr std::uint8_t kControllerSustain = 64;
 constexpr std::uint8_t kControllerAllNotesOff = 123;
 
@@ -20,6 +26,15 @@ std::int64_t SystemMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Without the privilege (no CAP_SYS_NICE, RLIMIT_RTPRIO too low) the system refuses: the
+// thread then plays at normal priority, and nobody needs to be told.
+bool AskForRealTime(std::thread& thread) {
+    sched_param param{};
+    param.sched_priority = std::clamp(kPlayThreadPriority, sched_get_priority_min(SCHED_FIFO),
+                                      sched_get_priority_max(SCHED_FIFO));
+    return pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param) == 0;
 }
 
 MCIERROR PortError(MMRESULT result) {
@@ -104,8 +119,10 @@ std::string MciErrorText(MCIERROR code) {
     }
 }
 
-MciSequencer::MciSequencer() : clock_(SystemMicroseconds) {
+MciSequencer::MciSequencer(Priority priority) : clock_(SystemMicroseconds) {
     worker_ = std::thread([this] { Worker(); });
+    if (priority == Priority::RealTime)
+        real_time_ = AskForRealTime(worker_);
 }
 
 MciSequencer::MciSequencer(Clock clock) : clock_(std::move(clock)) {}

@@ -51,8 +51,12 @@ public:
     // Microseconds of a monotonic clock.
     using Clock = std::function<std::int64_t()>;
 
+    // How the thread that plays is scheduled. Real time, where the system grants it, keeps a
+    // song on time on a busy machine; where it does not, the thread plays at normal priority.
+    enum class Priority { Normal, RealTime };
+
     // The system's clock and a thread that plays.
-    MciSequencer();
+    explicit MciSequencer(Priority priority = Priority::RealTime);
     // The caller's clock and no thread: Service() sends what is due.
     explicit MciSequencer(Clock clock);
     ~MciSequencer(); // closes
@@ -80,6 +84,9 @@ public:
 
     // The text of `code`, with the reason a file was refused for MCIERR_INVALID_FILE.
     std::string ErrorText(MCIERROR code) const;
+
+    // Whether the thread that plays got real-time scheduling.
+    bool PlaysInRealTime() const { return real_time_; }
 
     // Sends every event due by now; at the end of the song it stops. Returns the microseconds
     // until the next event is due, or -1 when nothing is playing.
@@ -109,6 +116,7 @@ private:
     std::condition_variable wake_;
     bool quit_ = false;
     std::thread worker_;
+    bool real_time_ = false;
     // The buffer the driver has not handed back yet, and the wait for it: a lock of its own,
     // as the driver's notification may come while lock_ is held.
     LongBuffer* pending_long_ = nullptr;

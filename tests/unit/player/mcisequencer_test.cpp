@@ -14,6 +14,9 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
+#include <future>
+#include <pthread.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -274,6 +277,20 @@ TEST(SequencerThread, PlaysASongToItsEndOnItsOwn) {
     EXPECT_EQ(messages,
               (Lines{"90 3C 64", "90 3E 64", "90 40 64", "80 3C 00", "80 3E 00", "80 40 00"}));
     UnloadMidiDrivers();
+}
+
+TEST(SequencerThread, PlaysInRealTimeExactlyWhereTheSystemGrantsItAndOnlyWhenAsked) {
+    // Whether this process may schedule a thread of its own in real time at all.
+    std::promise<void> finish;
+    std::thread probe([done = finish.get_future()] { done.wait(); });
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    const bool allowed = pthread_setschedparam(probe.native_handle(), SCHED_FIFO, &param) == 0;
+    finish.set_value();
+    probe.join();
+
+    EXPECT_EQ(MciSequencer().PlaysInRealTime(), allowed);
+    EXPECT_FALSE(MciSequencer(MciSequencer::Priority::Normal).PlaysInRealTime());
 }
 
 // The holding driver as the test reaches it: the module the host loaded, by its file.
