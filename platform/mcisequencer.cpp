@@ -365,8 +365,8 @@ void MciSequencer::SendShortLocked(std::uint32_t message) {
     midiOutShortMsg(port_, message); // a device that refuses one message does not stop the song
 }
 
-void MciSequencer::SendLongLocked(std::unique_lock<std::mutex>& guard, const std::uint8_t* data,
-                                  std::uint32_t size) {
+void MciSequencer::SendLongLocked(std::unique_lock<InheritingMutex>& guard,
+                                  const std::uint8_t* data, std::uint32_t size) {
     static_assert(std::is_standard_layout_v<LongBuffer>);
     if (port_ == 0 || size == 0)
         return;
@@ -464,7 +464,7 @@ void MciSequencer::ChaseLocked() {
     }
 }
 
-void MciSequencer::ServiceLocked(std::unique_lock<std::mutex>& guard) {
+void MciSequencer::ServiceLocked(std::unique_lock<InheritingMutex>& guard) {
     if (mode_ != McMode::Playing)
         return;
     const std::uint64_t run = run_;

@@ -6,6 +6,7 @@
 // It plays on its own: a thread of its own sends each event when its time has come, so the
 // program that started it only asks for the position now and then. With a clock of the
 // caller's (tests), there is no thread and the caller runs Service() itself.
+#include "platform/inheritingmutex.h"
 #include "platform/midifile.h"
 #include "platform/mmsystem.h"
 
@@ -100,11 +101,11 @@ private:
     void SendShortLocked(std::uint32_t message);
     // Waits for the driver to hand the buffer back with the lock given up, so that the
     // window's calls answer meanwhile.
-    void SendLongLocked(std::unique_lock<std::mutex>& guard, const std::uint8_t* data,
+    void SendLongLocked(std::unique_lock<InheritingMutex>& guard, const std::uint8_t* data,
                         std::uint32_t size);
     void TakeBackLongLocked(); // a halt takes back a buffer the driver still holds
     void ChaseLocked(); // program, controllers and pitch bend of what came before the position
-    void ServiceLocked(std::unique_lock<std::mutex>& guard);
+    void ServiceLocked(std::unique_lock<InheritingMutex>& guard);
     void Worker();
 
     struct LongBuffer;
@@ -112,8 +113,9 @@ private:
                          std::uintptr_t);
 
     Clock clock_;
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
+    // The window's thread takes it too: it inherits the play thread's priority meanwhile.
+    mutable InheritingMutex lock_;
+    std::condition_variable_any wake_;
     bool quit_ = false;
     std::thread worker_;
     bool real_time_ = false;
