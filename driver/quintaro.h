@@ -19,7 +19,4 @@ inline constexpr const char* kProductName = "Quintaro";
 inline constexpr const char* kAboutText = "Quintaro version 1.0 beta";
 inline constexpr const char* kAboutCaption = "Driver information";
 
-// Delivers one notification to the client that has the device open, by its callback type.
-void NotifyClient(std::uint16_t message, std::uintptr_t param1, std::uintptr_t param2);
-
 } // namespace quintaro

@@ -110,9 +110,10 @@ std::uint32_t MidiOutDevice::Message(std::uint16_t device_id, std::uint16_t mess
 std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
     if (address == 0)
         return MMSYSERR_INVALPARAM;
-    // A buffer sent while one is still being played (from its MOM_DONE callback) is refused.
-    if (++busy_ > 1) {
-        --busy_;
+    // A buffer sent while one is still being played (from its MOM_DONE callback, or from
+    // another thread) is refused; the caller keeps it.
+    if (busy_.fetch_add(1) > 0) {
+        busy_.fetch_sub(1);
         return MIDIERR_NOTREADY;
     }
     auto* header = reinterpret_cast<MIDIHDR*>(address);
@@ -121,7 +122,7 @@ std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
                                header->dwBufferLength);
     header->dwFlags |= MHDR_DONE;
     client_.Notify(MOM_DONE, address, 0);
-    --busy_;
+    busy_.fetch_sub(1);
     return MMSYSERR_NOERROR;
 }
 

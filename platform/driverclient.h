@@ -3,6 +3,7 @@
 // driver notifies that client, and the capabilities copy. Shared by every driver we build.
 #include "platform/mmsystem.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -66,7 +67,9 @@ private:
 
     Handlers handlers_;
     MidiOutClient client_;
-    int busy_ = 0;
+    // Buffers being applied. Applying one may let other tasks run (a bank load takes long) and
+    // they may send another: that one is refused, not nested.
+    std::atomic<int> busy_{0};
 };
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <type_traits>
 
 namespace platform {
@@ -13,28 +15,26 @@ namespace {
 // this long before the buffer is taken back with a reset.
 constexpr int kLongDoneTimeoutMs = 2000;
 
+// Above every thread of normal priority, below the audio servers and the kernel's interrupt
+// threads (50 and more), which the sound itself needs.
+constexpr int kPlayThreadPriority = 10;
+
 constexpr std::uint8_t kControllerSustain = 64;
 constexpr std::uint8_t kControllerAllNotesOff = 123;
-
-// A long message and whether the driver has handed it back. The header comes first, so that
-// the notification's header address is the buffer's.
-struct LongBuffer {
-    MIDIHDR header;
-    std::atomic<std::uint32_t> done;
-};
-static_assert(std::is_standard_layout_v<LongBuffer>);
-
-void LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
-              std::uintptr_t) {
-    if (message == MOM_DONE && param1 != 0)
-        reinterpret_cast<LongBuffer*>(param1)->done.store(1);
-}
-static_assert(std::is_same_v<decltype(&LongDone), MidiOutCallback>);
 
 std::int64_t SystemMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Without the privilege (no CAP_SYS_NICE, RLIMIT_RTPRIO too low) the system refuses: the
+// thread then plays at normal priority, and nobody needs to be told.
+bool AskForRealTime(std::thread& thread) {
+    sched_param param{};
+    param.sched_priority = std::clamp(kPlayThreadPriority, sched_get_priority_min(SCHED_FIFO),
+                                      sched_get_priority_max(SCHED_FIFO));
+    return pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param) == 0;
 }
 
 MCIERROR PortError(MMRESULT result) {
@@ -60,6 +60,29 @@ bool Chased(std::uint8_t controller) {
 }
 
 } // namespace
+
+// A long message and whether the driver has handed it back. The header comes first, so that
+// the notification's header address is the buffer's.
+struct MciSequencer::LongBuffer {
+    MIDIHDR header;
+    std::atomic<bool> done;
+    std::mutex* lock;
+    std::condition_variable* done_signal;
+
+    void MarkDone() {
+        {
+            std::lock_guard guard(*lock);
+            done.store(true);
+        }
+        done_signal->notify_all();
+    }
+};
+
+void MciSequencer::LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
+                            std::uintptr_t) {
+    if (message == MOM_DONE && param1 != 0)
+        reinterpret_cast<LongBuffer*>(param1)->MarkDone();
+}
 
 std::string MciErrorText(MCIERROR code) {
     switch (code) {
@@ -96,13 +119,17 @@ std::string MciErrorText(MCIERROR code) {
     }
 }
 
-MciSequencer::MciSequencer() : clock_(SystemMicroseconds) {
+MciSequencer::MciSequencer(Priority priority) : clock_(SystemMicroseconds) {
     worker_ = std::thread([this] { Worker(); });
+    if (priority == Priority::RealTime)
+        real_time_ = AskForRealTime(worker_);
 }
 
 MciSequencer::MciSequencer(Clock clock) : clock_(std::move(clock)) {}
 
 MciSequencer::~MciSequencer() {
+    // First, so that a buffer the driver still holds is taken back and the thread lets go.
+    Close();
     {
         std::lock_guard guard(lock_);
         quit_ = true;
@@ -110,7 +137,6 @@ MciSequencer::~MciSequencer() {
     wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
-    Close();
 }
 
 MCIERROR MciSequencer::Open(const std::string& path, std::uint16_t device) {
@@ -249,8 +275,8 @@ std::string MciSequencer::ErrorText(MCIERROR code) const {
 }
 
 std::int64_t MciSequencer::Service() {
-    std::lock_guard guard(lock_);
-    ServiceLocked();
+    std::unique_lock guard(lock_);
+    ServiceLocked(guard);
     if (mode_ != McMode::Playing)
         return -1;
     const std::int64_t position = PositionUsLocked(clock_());
@@ -268,6 +294,7 @@ std::int64_t MciSequencer::PositionUsLocked(std::int64_t now) const {
 }
 
 MCIERROR MciSequencer::StartLocked() {
+    static_assert(std::is_same_v<decltype(&LongDone), MidiOutCallback>);
     if (port_ == 0) {
         HMIDIOUT port = 0;
         const MMRESULT result = midiOutOpen(
@@ -281,12 +308,15 @@ MCIERROR MciSequencer::StartLocked() {
     started_at_ = clock_();
     started_from_us_ = position_us_;
     mode_ = McMode::Playing;
+    ++run_;
     wake_.notify_all();
     return MCIERR_NOERROR;
 }
 
 void MciSequencer::HaltLocked(std::int64_t position_us) {
+    ++run_;
     if (port_ != 0) {
+        TakeBackLongLocked();
         NotesOffLocked();
         midiOutClose(port_);
         port_ = 0;
@@ -335,22 +365,47 @@ void MciSequencer::SendShortLocked(std::uint32_t message) {
     midiOutShortMsg(port_, message); // a device that refuses one message does not stop the song
 }
 
-void MciSequencer::SendLongLocked(const std::uint8_t* data, std::uint32_t size) {
+void MciSequencer::SendLongLocked(std::unique_lock<InheritingMutex>& guard,
+                                  const std::uint8_t* data, std::uint32_t size) {
+    static_assert(std::is_standard_layout_v<LongBuffer>);
     if (port_ == 0 || size == 0)
         return;
     LongBuffer buffer{};
     buffer.header.lpData = reinterpret_cast<std::uintptr_t>(data);
     buffer.header.dwBufferLength = size;
-    buffer.done.store(0);
+    buffer.done.store(false);
+    buffer.lock = &long_lock_;
+    buffer.done_signal = &long_done_;
     if (midiOutPrepareHeader(port_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR)
         return;
-    if (midiOutLongMsg(port_, &buffer.header, sizeof buffer.header) == MMSYSERR_NOERROR) {
-        for (int waited = 0; buffer.done.load() == 0 && waited < kLongDoneTimeoutMs; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (buffer.done.load() == 0)
+    if (midiOutLongMsg(port_, &buffer.header, sizeof buffer.header) == MMSYSERR_NOERROR &&
+        !buffer.done.load()) {
+        pending_long_ = &buffer;
+        guard.unlock();
+        {
+            std::unique_lock wait(long_lock_);
+            long_done_.wait_for(wait, std::chrono::milliseconds(kLongDoneTimeoutMs),
+                                [&] { return buffer.done.load(); });
+        }
+        guard.lock();
+        if (pending_long_ != &buffer)
+            return; // halted meanwhile: the halt took the buffer back
+        pending_long_ = nullptr;
+        if (!buffer.done.load())
             midiOutReset(port_); // gives the buffer back before it goes out of scope
     }
     midiOutUnprepareHeader(port_, &buffer.header, sizeof buffer.header);
+}
+
+void MciSequencer::TakeBackLongLocked() {
+    if (pending_long_ == nullptr)
+        return;
+    LongBuffer& buffer = *pending_long_;
+    pending_long_ = nullptr;
+    midiOutReset(port_);
+    midiOutUnprepareHeader(port_, &buffer.header, sizeof buffer.header);
+    // Also when the driver did not hand it back: the waiting thread lets go of it.
+    buffer.MarkDone();
 }
 
 void MciSequencer::ChaseLocked() {
@@ -409,16 +464,21 @@ void MciSequencer::ChaseLocked() {
     }
 }
 
-void MciSequencer::ServiceLocked() {
+void MciSequencer::ServiceLocked(std::unique_lock<InheritingMutex>& guard) {
     if (mode_ != McMode::Playing)
         return;
+    const std::uint64_t run = run_;
     const std::int64_t position = PositionUsLocked(clock_());
     while (next_event_ < song_.events.size() && song_.events[next_event_].time_us <= position) {
         const MidiFileEvent& event = song_.events[next_event_++];
-        if (event.long_size == 0)
+        if (event.long_size == 0) {
             SendShortLocked(event.message);
-        else
-            SendLongLocked(song_.long_data.data() + event.message, event.long_size);
+            continue;
+        }
+        SendLongLocked(guard, song_.long_data.data() + event.message, event.long_size);
+        // While it waited, the song may have been paused, stopped, moved or closed.
+        if (run_ != run || mode_ != McMode::Playing)
+            return;
     }
     if (next_event_ >= song_.events.size() && position >= song_.length_us)
         HaltLocked(song_.length_us);
@@ -431,7 +491,7 @@ void MciSequencer::Worker() {
             wake_.wait(guard);
             continue;
         }
-        ServiceLocked();
+        ServiceLocked(guard);
         if (mode_ != McMode::Playing)
             continue;
         const std::int64_t position = PositionUsLocked(clock_());

@@ -6,6 +6,7 @@
 // It plays on its own: a thread of its own sends each event when its time has come, so the
 // program that started it only asks for the position now and then. With a clock of the
 // caller's (tests), there is no thread and the caller runs Service() itself.
+#include "platform/inheritingmutex.h"
 #include "platform/midifile.h"
 #include "platform/mmsystem.h"
 
@@ -51,8 +52,12 @@ public:
     // Microseconds of a monotonic clock.
     using Clock = std::function<std::int64_t()>;
 
+    // How the thread that plays is scheduled. Real time, where the system grants it, keeps a
+    // song on time on a busy machine; where it does not, the thread plays at normal priority.
+    enum class Priority { Normal, RealTime };
+
     // The system's clock and a thread that plays.
-    MciSequencer();
+    explicit MciSequencer(Priority priority = Priority::RealTime);
     // The caller's clock and no thread: Service() sends what is due.
     explicit MciSequencer(Clock clock);
     ~MciSequencer(); // closes
@@ -81,6 +86,9 @@ public:
     // The text of `code`, with the reason a file was refused for MCIERR_INVALID_FILE.
     std::string ErrorText(MCIERROR code) const;
 
+    // Whether the thread that plays got real-time scheduling.
+    bool PlaysInRealTime() const { return real_time_; }
+
     // Sends every event due by now; at the end of the song it stops. Returns the microseconds
     // until the next event is due, or -1 when nothing is playing.
     std::int64_t Service();
@@ -91,16 +99,32 @@ private:
     void HaltLocked(std::int64_t position_us); // notes off, port closed, mode Stopped
     void NotesOffLocked();
     void SendShortLocked(std::uint32_t message);
-    void SendLongLocked(const std::uint8_t* data, std::uint32_t size);
+    // Waits for the driver to hand the buffer back with the lock given up, so that the
+    // window's calls answer meanwhile.
+    void SendLongLocked(std::unique_lock<InheritingMutex>& guard, const std::uint8_t* data,
+                        std::uint32_t size);
+    void TakeBackLongLocked(); // a halt takes back a buffer the driver still holds
     void ChaseLocked(); // program, controllers and pitch bend of what came before the position
-    void ServiceLocked();
+    void ServiceLocked(std::unique_lock<InheritingMutex>& guard);
     void Worker();
 
+    struct LongBuffer;
+    static void LongDone(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t param1,
+                         std::uintptr_t);
+
     Clock clock_;
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
+    // The window's thread takes it too: it inherits the play thread's priority meanwhile.
+    mutable InheritingMutex lock_;
+    std::condition_variable_any wake_;
     bool quit_ = false;
     std::thread worker_;
+    bool real_time_ = false;
+    // The buffer the driver has not handed back yet, and the wait for it: a lock of its own,
+    // as the driver's notification may come while lock_ is held.
+    LongBuffer* pending_long_ = nullptr;
+    std::mutex long_lock_;
+    std::condition_variable long_done_;
+    std::uint64_t run_ = 0; // changes with every start and halt
 
     McMode mode_ = McMode::NotOpen;
     MidiSong song_;

@@ -182,8 +182,9 @@ std::string Parser::Track(int track, std::size_t pos, std::size_t end) {
             continue;
         }
 
-        // System-exclusive and meta events end running status.
-        running = 0;
+        // The format ends running status at system-exclusive and meta events, yet files that
+        // go on with it after them are common and other players play them. A file that keeps
+        // to the format has a status byte there anyway, so the status stays in force.
         if (status == 0xF0 || status == 0xF7) {
             std::uint32_t length = 0;
             if (std::string why = Vlq(pos, end, length, "a system-exclusive length"); !why.empty())

@@ -1,7 +1,8 @@
 #pragma once
 // Writes small SoundFont bank files (RIFF "sfbk") for tests and benchmarks: an INFO list with
-// the version and optional name and comment, a sample chunk of a chosen size (zeros, or a hole
-// in a sparse file), and preset headers ending in the terminal "EOP" record.
+// the version and optional name and comment, a sample chunk of a chosen size (zeros, a hole in
+// a sparse file, or a wave written in full), and preset headers ending in the terminal "EOP"
+// record.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -142,17 +143,49 @@ inline std::string SoundFontBytes(const TestSoundFont& font) {
     return LayOutSoundFont(font).Bytes();
 }
 
-// Writes the file; the sample data is a hole (a seek past the end), so a bank of any size costs
-// only its headers.
-inline void WriteSoundFont(const std::filesystem::path& path, const TestSoundFont& font) {
+namespace soundfontwriter_detail {
+
+inline void WriteFile(const std::filesystem::path& path, const TestSoundFont& font,
+                      bool real_samples) {
     const SoundFontLayout layout = LayOutSoundFont(font);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(layout.head.data(), static_cast<std::streamsize>(layout.head.size()));
-    out.seekp(static_cast<std::streamoff>(layout.sample_bytes), std::ios::cur);
+    if (real_samples) {
+        // A triangle wave of 16-bit samples, 64 KB at a time.
+        std::string block(64 * 1024, '\0');
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+            const std::size_t phase = (i / 2) % 512;
+            const auto value = static_cast<std::uint16_t>(
+                static_cast<std::int16_t>((phase < 256 ? phase : 511 - phase) * 256 - 32768));
+            block[i] = static_cast<char>(value & 0xFF);
+            block[i + 1] = static_cast<char>(value >> 8);
+        }
+        for (std::uint64_t left = layout.sample_bytes; left > 0;) {
+            const std::uint64_t n = left < block.size() ? left : block.size();
+            out.write(block.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+    } else {
+        out.seekp(static_cast<std::streamoff>(layout.sample_bytes), std::ios::cur);
+    }
     out.write(layout.tail.data(), static_cast<std::streamsize>(layout.tail.size()));
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+} // namespace soundfontwriter_detail
+
+// Writes the file; the sample data is a hole (a seek past the end), so a bank of any size costs
+// only its headers.
+inline void WriteSoundFont(const std::filesystem::path& path, const TestSoundFont& font) {
+    soundfontwriter_detail::WriteFile(path, font, false);
+}
+
+// Writes the file with its sample data in full, as a real bank lies on the disk.
+inline void WriteSoundFontWithSamples(const std::filesystem::path& path,
+                                      const TestSoundFont& font) {
+    soundfontwriter_detail::WriteFile(path, font, true);
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 // What MERIDOLA costs where a user feels it: a key on its way to the MIDI driver, and the time
-// from start to the first painted window, measured beside another Qt MIDI keyboard program.
+// from start to its main window painted whole, measured beside another Qt MIDI keyboard
+// program under a window manager.
 #include "keyboard/keyboardpiano.h"
 #include "platform/midiout.h"
 #include "station/context.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -67,11 +69,11 @@ void BM_KeyToTheMidiMonitor(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToTheMidiMonitor);
 
-// Seconds from the start of `program` to its first painted window; negative when it shows
-// none within ten seconds. The program is then asked to end and waited for.
-double SecondsToFirstPaint(benchapp::XProbe& probe, const std::vector<std::string>& words,
-                           const std::map<std::string, std::string>& env) {
-    const auto start = std::chrono::steady_clock::now();
+// A window can be drawn into several times on its way up (a first paint, a resize, a late
+// fill); it is complete once nothing more is drawn for this long.
+constexpr auto kQuiet = 300ms;
+
+pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
     const pid_t pid = fork();
     if (pid == 0) {
         for (const auto& [name, value] : env)
@@ -86,33 +88,52 @@ double SecondsToFirstPaint(benchapp::XProbe& probe, const std::vector<std::strin
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    double seconds = -1;
-    while (std::chrono::steady_clock::now() - start < 10s) {
-        if (probe.HasPaintedWindow(pid)) {
-            seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            break;
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return -1;
-        std::this_thread::sleep_for(1ms);
-    }
+    return pid;
+}
+
+void End(pid_t pid) {
     kill(pid, SIGTERM);
     for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
         std::this_thread::sleep_for(10ms);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// Seconds from the start of `program` to the last drawing into its main window before the
+// window stays as it is; negative when it shows no main window within ten seconds. The
+// program is then asked to end and waited for.
+double SecondsToMainWindowPainted(benchapp::XProbe& probe, const std::vector<std::string>& words,
+                                  const std::map<std::string, std::string>& env) {
+    probe.Reset();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn(words, env);
+    std::optional<std::chrono::steady_clock::time_point> last_drawn;
+    double seconds = -1;
+    while (std::chrono::steady_clock::now() - start < 10s) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return -1;
+        const bool watching = probe.WatchMainWindow(pid);
+        const bool drawn = probe.Drawn(1);
+        const auto now = std::chrono::steady_clock::now();
+        if (watching && drawn) {
+            last_drawn = now;
+        } else if (last_drawn && now - *last_drawn >= kQuiet) {
+            seconds = std::chrono::duration<double>(*last_drawn - start).count();
+            break;
+        }
+    }
+    End(pid);
     return seconds;
 }
 
-void BM_StartToFirstPaintBesideVmpk(benchmark::State& state) {
+// Each program's main window, painted whole, on a display with a window manager.
+void BM_StartToMainWindowBesideVmpk(benchmark::State& state) {
     testsupport::Xvfb x;
     if (!x.ok()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    benchapp::XProbe probe(x.display());
-    // MERIDOLA runs from a fresh program folder; both programs get a fresh home.
+    // MERIDOLA runs from a fresh program folder; the programs get a fresh home.
     const fs::path program_dir = testsupport::MakeTempFolder("bench-meridola");
     const fs::path home = testsupport::MakeTempFolder("bench-home");
     fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
@@ -121,22 +142,31 @@ void BM_StartToFirstPaintBesideVmpk(benchmark::State& state) {
                                                  {"QT_QPA_PLATFORM", "xcb"},
                                                  {"HOME", home.string()},
                                                  {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    benchapp::XProbe probe(x.display());
+    const pid_t manager = Spawn({"openbox", "--sm-disable"}, env);
+    for (int i = 0; i < 1000 && probe.ok() && !probe.Managed(); ++i)
+        std::this_thread::sleep_for(10ms);
     double meridola_total = 0, vmpk_total = 0;
     int runs = 0;
-    for (auto _ : state) {
-        const double meridola =
-            SecondsToFirstPaint(probe, {(program_dir / "meridola").string()}, env);
-        const double vmpk = SecondsToFirstPaint(probe, {"vmpk"}, env);
-        if (meridola < 0 || vmpk < 0) {
-            state.SkipWithError(meridola < 0 ? "MERIDOLA showed no window"
-                                             : "vmpk showed no window");
-            break;
+    if (!probe.ok() || !probe.Managed()) {
+        state.SkipWithError("no window manager (openbox) or no XDamage on the display");
+    } else {
+        for (auto _ : state) {
+            const double meridola =
+                SecondsToMainWindowPainted(probe, {(program_dir / "meridola").string()}, env);
+            const double vmpk = SecondsToMainWindowPainted(probe, {"vmpk"}, env);
+            if (meridola < 0 || vmpk < 0) {
+                state.SkipWithError(meridola < 0 ? "MERIDOLA showed no main window"
+                                                 : "vmpk showed no main window");
+                break;
+            }
+            state.SetIterationTime(meridola);
+            meridola_total += meridola;
+            vmpk_total += vmpk;
+            ++runs;
         }
-        state.SetIterationTime(meridola);
-        meridola_total += meridola;
-        vmpk_total += vmpk;
-        ++runs;
     }
+    End(manager);
     if (runs > 0) {
         state.counters["meridola_ms"] = 1000 * meridola_total / runs;
         state.counters["vmpk_ms"] = 1000 * vmpk_total / runs;
@@ -145,7 +175,7 @@ void BM_StartToFirstPaintBesideVmpk(benchmark::State& state) {
     fs::remove_all(program_dir);
     fs::remove_all(home);
 }
-BENCHMARK(BM_StartToFirstPaintBesideVmpk)
+BENCHMARK(BM_StartToMainWindowBesideVmpk)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

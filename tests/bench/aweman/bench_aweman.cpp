@@ -11,7 +11,7 @@
 
 namespace {
 
-// Boxes cost nothing here: a refused bank is timed, not its box on a terminal.
+// Boxes cost nothing here: a refused bank would show its box on a terminal.
 class QuietUserServices : public platform::UserServices {
 public:
     platform::MsgResult MessageBox(const platform::MessageBoxRequest&) override {
@@ -58,7 +58,7 @@ std::string WriteBank(const char* file, std::uint64_t sample_bytes) {
     for (std::uint16_t p = 0; p < 128; ++p)
         font.presets.push_back({"Preset " + std::to_string(p), p, 0});
     const auto path = TheMachine().windir.file(file);
-    testsupport::WriteSoundFont(path, font);
+    testsupport::WriteSoundFontWithSamples(path, font);
     return path.string();
 }
 
@@ -70,18 +70,21 @@ void BM_InstrumentNames128(benchmark::State& state) {
 }
 BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
 
-// A whole AweLoadBank: headers read, memory taken, the bank record written. The card takes 28 MB
-// at most: the 27 MB bank is loaded (loaded=1), the 140 MB one has its headers read in full and
-// is then refused for memory (loaded=0).
+// A whole AweLoadBank of a bank that fits (the card takes 28 MB at most), its sample data
+// written in full: headers read, memory taken, the bank record written.
 void BM_LoadBank(benchmark::State& state) {
     const std::uint64_t sample_bytes = static_cast<std::uint64_t>(state.range(0)) * 1024;
     const std::string path = WriteBank("BENCH.SF2", sample_bytes);
-    for (auto _ : state)
+    for (auto _ : state) {
         awe::AweLoadBank(1, path);
-    state.counters["loaded"] = awe::AweLastResult == 0 ? 1 : 0;
+        if (awe::AweLastResult != 0) {
+            state.SkipWithError("the bank was refused");
+            break;
+        }
+    }
     awe::AweClearUserBank(1);
 }
-BENCHMARK(BM_LoadBank)->Arg(100)->Arg(27 * 1024)->Arg(140 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadBank)->Arg(100)->Arg(8 * 1024)->Arg(27 * 1024)->Unit(benchmark::kMicrosecond);
 
 // The header reader alone on the same files.
 void BM_ReadHeaders(benchmark::State& state) {
@@ -92,7 +95,7 @@ void BM_ReadHeaders(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_ReadHeaders)->Arg(100)->Arg(140 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadHeaders)->Arg(100)->Arg(27 * 1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

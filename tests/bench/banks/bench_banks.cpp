@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A bank of `sample_bytes` sample data (a hole in a sparse file) and 128 presets.
+// A bank of `sample_bytes` sample data, written in full, and 128 presets.
 fs::path Bank(const fs::path& folder, std::uint64_t sample_bytes) {
     testsupport::TestSoundFont font;
     font.sample_bytes = sample_bytes;
@@ -19,7 +19,7 @@ fs::path Bank(const fs::path& folder, std::uint64_t sample_bytes) {
     for (int i = 0; i < 128; ++i)
         font.presets.push_back({"Preset " + std::to_string(i), static_cast<std::uint16_t>(i), 0});
     const fs::path path = folder / ("bank" + std::to_string(sample_bytes) + ".sbk");
-    testsupport::WriteSoundFont(path, font);
+    testsupport::WriteSoundFontWithSamples(path, font);
     return path;
 }
 
@@ -37,7 +37,7 @@ void BM_ReadPresetList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPresetList)
     ->Arg(100 * 1024)
-    ->Arg(140 * 1024 * 1024)
+    ->Arg(27 * 1024 * 1024) // the largest bank the card takes
     ->Unit(benchmark::kMicrosecond);
 
 void BM_PresetLines(benchmark::State& state) {

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,7 @@ void ApplyMessages(benchmark::State& state, const std::vector<sysex::Bytes>& mes
     drivertest::LoadedDriver driver;
     platform::MIDIHDR header{};
     std::size_t next = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         header.dwFlags = platform::MHDR_PREPARED;
         benchmark::DoNotOptimize(driver.Long(messages[next], header));
@@ -60,14 +62,17 @@ void ApplyMessages(benchmark::State& state, const std::vector<sysex::Bytes>& mes
             break;
         }
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
     if (null_bus)
         platform::SetPortBus(nullptr);
     const double cable_s = static_cast<double>(messages[0].size()) / kCableBytesPerSecond;
     state.counters["messages_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    // How many times faster than the cable: the cable's time over the measured time per message.
-    state.counters["x_cable"] = benchmark::Counter(
-        cable_s * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // How many times faster than the cable: the cable's time over the time per message, a plain
+    // factor (a rate counter would print it per second).
+    if (state.iterations() > 0 && took.count() > 0)
+        state.counters["x_cable"] =
+            cable_s / (took.count() / static_cast<double>(state.iterations()));
     state.counters["cable_ms"] = cable_s * 1000.0;
 }
 

@@ -5,13 +5,20 @@
 #include "card/synth.h"
 #include "platform/midiout.h"
 #include "platform/profile.h"
-#include "tests/support/testwindir.h"
 #include "tests/support/smfbytes.h"
+#include "tests/support/testwindir.h"
+#include "tests/unit/player/holdingdriver.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dlfcn.h>
+#include <filesystem>
+#include <future>
+#include <pthread.h>
+#include <sched.h>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 using namespace smftest;
@@ -270,6 +277,139 @@ TEST(SequencerThread, PlaysASongToItsEndOnItsOwn) {
     EXPECT_EQ(messages,
               (Lines{"90 3C 64", "90 3E 64", "90 40 64", "80 3C 00", "80 3E 00", "80 40 00"}));
     UnloadMidiDrivers();
+}
+
+TEST(SequencerThread, PlaysInRealTimeExactlyWhereTheSystemGrantsItAndOnlyWhenAsked) {
+    // Whether this process may schedule a thread of its own in real time at all.
+    std::promise<void> finish;
+    std::thread probe([done = finish.get_future()] { done.wait(); });
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    const bool allowed = pthread_setschedparam(probe.native_handle(), SCHED_FIFO, &param) == 0;
+    finish.set_value();
+    probe.join();
+
+    EXPECT_EQ(MciSequencer().PlaysInRealTime(), allowed);
+    EXPECT_FALSE(MciSequencer(MciSequencer::Priority::Normal).PlaysInRealTime());
+}
+
+// The holding driver as the test reaches it: the module the host loaded, by its file.
+class HoldingDevice {
+public:
+    HoldingDevice() {
+        module_ = dlopen(MERIDOLA_HOLDING_DRIVER, RTLD_NOW | RTLD_LOCAL);
+        if (module_ == nullptr)
+            throw std::runtime_error(std::string("cannot load the holding driver: ") + dlerror());
+        Clear = Find<HoldingDriverClearFn>("HoldingDriverClear");
+        Await = Find<HoldingDriverAwaitFn>("HoldingDriverAwait");
+        Holds = Find<HoldingDriverHoldsFn>("HoldingDriverHolds");
+        GiveBack = Find<HoldingDriverGiveBackFn>("HoldingDriverGiveBack");
+        Count = Find<HoldingDriverCountFn>("HoldingDriverCount");
+        Clear();
+    }
+    ~HoldingDevice() { dlclose(module_); }
+    HoldingDevice(const HoldingDevice&) = delete;
+    HoldingDevice& operator=(const HoldingDevice&) = delete;
+
+    HoldingDriverClearFn Clear;
+    HoldingDriverAwaitFn Await;
+    HoldingDriverHoldsFn Holds;
+    HoldingDriverGiveBackFn GiveBack;
+    HoldingDriverCountFn Count;
+
+private:
+    template <typename Fn> Fn Find(const char* name) {
+        auto* fn = reinterpret_cast<Fn>(dlsym(module_, name));
+        if (fn == nullptr)
+            throw std::runtime_error(std::string("the holding driver lacks ") + name);
+        return fn;
+    }
+    void* module_ = nullptr;
+};
+
+// The sequencer on its own thread, playing through the MIDI Mapper to the holding device.
+class SequencerWithSlowDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UnloadMidiDrivers();
+        std::filesystem::create_directories(windir.file("SYSTEM"));
+        std::filesystem::create_symlink(MERIDOLA_HOLDING_DRIVER,
+                                        windir.file("SYSTEM") / "holddrv.drv");
+        WritePrivateProfileString("drivers", std::string_view("midi3"),
+                                  std::string_view("holddrv.drv"), "SYSTEM.INI");
+        WritePrivateProfileString("MIDIMapper", std::string_view("Device"),
+                                  std::string_view("Holding"), "SYSTEM.INI");
+        testsupport::WriteFile(windir.file("sysex.mid"), kSysExThenNote);
+        ASSERT_EQ(seq.Open(windir.file("sysex.mid").string()), MCIERR_NOERROR);
+        ASSERT_EQ(seq.Play(), MCIERR_NOERROR);
+        ASSERT_TRUE(device.Await(0)) << "the message never reached the device";
+    }
+    void TearDown() override {
+        seq.Close();
+        UnloadMidiDrivers();
+    }
+
+    // A SysEx message, then at once a note that ends a second later.
+    static inline const std::string kSysExThenNote =
+        Smf(0, 96,
+            {B({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0x90, 0x3C, 0x64, 0x81, 0x40,
+                0x80, 0x3C, 0x40}) +
+             kEndOfTrack});
+    static constexpr std::uint32_t kNoteOn = 0x00643C90;
+    static constexpr std::uint32_t kNoteSilenced = 0x00003C80;
+
+    testsupport::TempWindowsDirectory windir;
+    HoldingDevice device;
+    MciSequencer seq;
+};
+
+struct Halt {
+    const char* name;
+    MCIERROR (*run)(MciSequencer&);
+    McMode mode;
+};
+void PrintTo(const Halt& halt, std::ostream* out) {
+    *out << halt.name;
+}
+
+class SequencerHaltedWithSlowDevice : public SequencerWithSlowDevice,
+                                      public ::testing::WithParamInterface<Halt> {};
+
+TEST_P(SequencerHaltedWithSlowDevice, AnswersWhileTheDeviceHoldsALongMessageAndTakesItBack) {
+    std::uint32_t ms = 0;
+    EXPECT_EQ(seq.Position(ms), MCIERR_NOERROR);
+    EXPECT_EQ(seq.Mode(), McMode::Playing);
+    EXPECT_TRUE(device.Holds()) << "the position waited for the device";
+
+    EXPECT_EQ(GetParam().run(seq), MCIERR_NOERROR);
+    EXPECT_EQ(seq.Mode(), GetParam().mode);
+    EXPECT_FALSE(device.Holds()) << "the buffer was left with the device";
+    EXPECT_EQ(device.Count(kNoteOn), 0u) << "the song went on after it was halted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Halts, SequencerHaltedWithSlowDevice,
+    ::testing::Values(Halt{"Stop", [](MciSequencer& s) { return s.Stop(); }, McMode::Stopped},
+                      Halt{"Seek", [](MciSequencer& s) { return s.Seek(0); }, McMode::Stopped},
+                      Halt{"Close", [](MciSequencer& s) { return s.Close(); }, McMode::NotOpen}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SequencerWithSlowDevice, TheSongGoesOnOnceTheDeviceHandsTheMessageBack) {
+    EXPECT_EQ(device.Count(kNoteOn), 0u) << "the note overtook the message";
+    device.GiveBack();
+    ASSERT_TRUE(device.Await(kNoteOn));
+    EXPECT_EQ(seq.Stop(), MCIERR_NOERROR);
+    EXPECT_EQ(device.Count(kNoteSilenced), 1u);
+}
+
+TEST_F(SequencerWithSlowDevice, APauseLeavesTheMessageWithTheDeviceAndTheResumePlaysOn) {
+    ASSERT_EQ(seq.Pause(), MCIERR_NOERROR);
+    EXPECT_EQ(seq.Mode(), McMode::Paused);
+    EXPECT_TRUE(device.Holds());
+    device.GiveBack();
+    ASSERT_EQ(seq.Resume(), MCIERR_NOERROR);
+    ASSERT_TRUE(device.Await(kNoteOn));
+    EXPECT_EQ(device.Count(kNoteOn), 1u);
 }
 
 } // namespace

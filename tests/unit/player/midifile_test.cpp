@@ -81,6 +81,32 @@ TEST(MidiFile, RunningStatusRepeatsTheLastChannelStatus) {
                   {0, "91 3C 64"}, {0, "91 40 64"}, {500000, "91 3C 00"}, {500000, "91 40 00"}}));
 }
 
+TEST(MidiFile, RunningStatusGoesOnAfterMetaAndSystemExclusiveEvents) {
+    struct Between {
+        const char* name;
+        std::string events;
+        std::vector<Sent> sent; // what they send themselves
+        std::int64_t note_off_us;
+    };
+    const std::vector<Between> cases{
+        {"text", B({0x00, 0xFF, 0x01, 0x02, 'h', 'i'}), {}, 500000},
+        {"tempo", Tempo(0, 250000), {}, 250000},
+        {"sysex", B({0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7}), {{0, "F0 7E 09 F7"}}, 500000},
+        {"escape", B({0x00, 0xF7, 0x01, 0xFA}), {{0, "FA"}}, 500000},
+        {"both", B({0x00, 0xF0, 0x01, 0xF7, 0x00, 0xFF, 0x06, 0x01, 'A'}), {{0, "F0 F7"}}, 500000},
+    };
+    for (const Between& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A note, what stands between, then the note ends a quarter later on running status.
+        const MidiSong song = Read(Smf(
+            0, 96, {B({0x00, 0x92, 0x3C, 0x64}) + c.events + B({0x60, 0x3C, 0x00}) + kEndOfTrack}));
+        std::vector<Sent> expected{{0, "92 3C 64"}};
+        expected.insert(expected.end(), c.sent.begin(), c.sent.end());
+        expected.push_back({c.note_off_us, "92 3C 00"});
+        EXPECT_EQ(Events(song), expected);
+    }
+}
+
 TEST(MidiFile, TempoChangesTimeEverythingAfterThem) {
     // A quarter at 120 bpm, then a quarter at 240 bpm, then the end a quarter later.
     const MidiSong song = Read(
@@ -213,9 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "cut short"},
         Damaged{"DataWithoutStatus", Smf(0, 96, {B({0x00, 0x3C, 0x64}) + kEndOfTrack}),
                 "without a status byte"},
-        Damaged{"RunningStatusAfterSysEx",
+        Damaged{"RunningStatusAfterSysExWithoutAChannelMessage",
                 Smf(0, 96, {B({0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x64}) + kEndOfTrack}),
                 "without a status byte"},
+        Damaged{"RunningStatusFromTheTrackBefore",
+                Smf(1, 96, {kNote + kEndOfTrack, B({0x00, 0x3C, 0x00}) + kEndOfTrack}),
+                "track 2, byte 39: data byte 3C without a status byte"},
         Damaged{"DeltaOfFiveBytes",
                 Smf(0, 96, {B({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x64}) + kEndOfTrack}),
                 "longer than four bytes"},
