@@ -120,7 +120,8 @@ UserBanks::UserBanks(app::AppContext& ctx, app::DeviceList& devices, app::Instru
     SBKDirBox->setGeometry(6, 108, 76, 76);
     SBKFileBox = new platform::TFileListBox(g);
     SBKFileBox->setGeometry(86, 84, 86, 76);
-    SBKFileBox->SetMask(QStringLiteral("*.SBK"));
+    // SoundFonts are .SBK or .SF2 files; the card's manager reads both.
+    SBKFileBox->SetMask(QStringLiteral("*.SBK;*.SF2"));
     SBKFileBox->setToolTip(QStringLiteral("Double-click to load, right-click for menu"));
     SbkDrive->SetDirList(SBKDirBox);
     SBKDirBox->SetFileList(SBKFileBox);
@@ -236,7 +237,8 @@ void UserBanks::SBKFileBoxDblClick() {
     const platform::Cursor previous = platform::User().GetCursor();
     platform::User().SetCursor(platform::Cursor::Wait);
     const std::filesystem::path native(path);
-    const bool is_sbk = UpperFileName(native.extension().string()) == ".SBK";
+    const std::string extension = UpperFileName(native.extension().string());
+    const bool is_sbk = extension == ".SBK" || extension == ".SF2";
     if (is_sbk)
         awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
     platform::User().SetCursor(previous);
