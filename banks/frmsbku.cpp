@@ -1,6 +1,7 @@
 #include "banks/frmsbku.h"
 
 #include "banks/sbkpresets.h"
+#include "platform/qt/fixeddialog.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -44,11 +45,10 @@ QString UpperBaseName(const std::string& path) {
 
 } // namespace
 
-TfrmSBK::TfrmSBK(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+TfrmSBK::TfrmSBK(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("SoundFont  Information"));
-    setFixedSize(kClientWidth, kClientHeight);
+    // A fixed dialog with a close box only.
+    platform::MakeFixedDialog(*this, QSize(kClientWidth, kClientHeight), true);
     setModal(true);
 
     LSize = new QLabel(this);

@@ -110,7 +110,8 @@ UserBanks::UserBanks(app::AppContext& ctx, QWidget* page) : QObject(page), ctx_(
     SBKDirBox->setGeometry(6, 108, 76, 76);
     SBKFileBox = new platform::TFileListBox(g);
     SBKFileBox->setGeometry(86, 84, 86, 76);
-    SBKFileBox->SetMask(QStringLiteral("*.SBK"));
+    // SoundFonts are .SBK or .SF2 files; the card's manager reads both.
+    SBKFileBox->SetMask(QStringLiteral("*.SBK;*.SF2"));
     SBKFileBox->setToolTip(QStringLiteral("Double-click to load, right-click for menu"));
     SbkDrive->SetDirList(SBKDirBox);
     SBKDirBox->SetFileList(SBKFileBox);
@@ -222,7 +223,8 @@ void UserBanks::SBKFileBoxDblClick() {
     app::DeviceClosed closed(ctx_.Midi);
 
     const std::filesystem::path native(path);
-    const bool is_sbk = UpperFileName(native.extension().string()) == ".SBK";
+    const std::string extension = UpperFileName(native.extension().string());
+    const bool is_sbk = extension == ".SBK" || extension == ".SF2";
     {
         platform::WaitCursor wait;
         if (is_sbk)

@@ -92,6 +92,9 @@ TSpinBtn::TSpinBtn(QWidget* parent) : QWidget(parent) {
     resize(14, 26);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
+    // The right button is the speed drag's: its press must not open the edit's menu, which
+    // would take the mouse for itself.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 TSpinBtn::~TSpinBtn() = default;

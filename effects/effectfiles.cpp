@@ -43,6 +43,13 @@ bool AllowedInFileName(std::uint8_t c) {
 } // namespace
 
 EffectImport ParseEffectFile(std::span<const std::uint8_t> file) {
+    return ParseEffectFile(file, file.size());
+}
+
+EffectImport ParseEffectFile(std::span<const std::uint8_t> head, std::size_t file_size) {
+    // Only a file read whole ends in the byte that closes its body.
+    const bool whole = file_size <= head.size();
+    std::span<const std::uint8_t> file = whole ? head.first(file_size) : head;
     if (HasTag(file, kFxReverbTag)) {
         if (file.size() < kFxDataOffset + 56)
             return NotAnEffectFile{};
@@ -61,9 +68,11 @@ EffectImport ParseEffectFile(std::span<const std::uint8_t> file) {
             chorus.dwords[i] = GetWord(file, kFxDataOffset + 6 + 2 * i);
         return chorus;
     }
-    const auto parts = sysex::SplitSyxFile(file);
+    auto parts = sysex::SplitSyxFile(file);
     if (!parts)
         return NotAnEffectFile{};
+    if (!whole)
+        parts->body.assign(file.begin() + parts->tag.size(), file.end());
     const bool reverb = sysex::IsConfigTag(parts->tag, sysex::kKindReverb);
     if (!reverb && !sysex::IsConfigTag(parts->tag, sysex::kKindChorus))
         return NotAnEffectFile{};

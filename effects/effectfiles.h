@@ -18,8 +18,10 @@ inline constexpr std::array<char, 7> kFxReverbTag = {'A', 'W', 'E', 'F', 'X', 'R
 inline constexpr std::array<char, 7> kFxChorusTag = {'A', 'W', 'E', 'F', 'X', 'C', 'P'};
 // FXWorkShop files keep their values from offset 8.
 inline constexpr std::size_t kFxDataOffset = 8;
-// No effects file is anywhere near this long; a longer one is refused unread.
-inline constexpr std::size_t kMaxEffectFileBytes = 64 * 1024;
+// The tag decides and the values follow it, so an import reads no more than the first bytes
+// of a file: enough for every kind's fields and for a whole configuration message. A longer
+// file is read that far; the rest is not looked at.
+inline constexpr std::size_t kEffectHeadBytes = sysex::kMaxMessageBytes;
 
 // The 28 reverb rows. From a .syx file they are the custom reverb block as well.
 struct ReverbImport {
@@ -44,6 +46,9 @@ using EffectImport = std::variant<NotAnEffectFile, ReverbImport, ChorusImport>;
 // A whole file's bytes. A SysEx body (offset 7 up to the last byte) must unpack to at least
 // the 56 reverb or 14 chorus bytes; more are ignored.
 EffectImport ParseEffectFile(std::span<const std::uint8_t> file);
+// The first bytes of a file of `file_size` bytes (all of them, or at least kEffectHeadBytes).
+// When the file goes on past them, its SysEx body is taken from offset 7 to the end of `head`.
+EffectImport ParseEffectFile(std::span<const std::uint8_t> head, std::size_t file_size);
 
 // The configuration messages the export writes: 73 bytes for reverb, 25 for chorus.
 sysex::Bytes ReverbSysex(const std::array<std::uint16_t, 28>& rows);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <variant>
@@ -514,18 +515,21 @@ void EffectsManager::RImportClick() {
     if (!path)
         return;
     std::vector<std::uint8_t> bytes;
+    std::size_t file_size = 0;
     std::ifstream in(*path, std::ios::binary);
     if (in) {
         in.seekg(0, std::ios::end);
         const std::streamoff size = in.tellg();
         in.seekg(0);
-        if (size > 0 && static_cast<std::size_t>(size) <= kMaxEffectFileBytes) {
-            bytes.resize(static_cast<std::size_t>(size));
-            if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        if (size > 0) {
+            file_size = static_cast<std::size_t>(size);
+            bytes.resize(std::min(file_size, kEffectHeadBytes));
+            if (!in.read(reinterpret_cast<char*>(bytes.data()),
+                         static_cast<std::streamsize>(bytes.size())))
                 bytes.clear();
         }
     }
-    const EffectImport imported = ParseEffectFile(bytes);
+    const EffectImport imported = ParseEffectFile(bytes, file_size);
     if (const auto* reverb = std::get_if<ReverbImport>(&imported)) {
         if (reverb->from_sysex)
             awe::CustomReverb.words = reverb->words;

@@ -1,5 +1,6 @@
 #include "station/frmname.h"
 
+#include "platform/qt/fixeddialog.h"
 #include "station/context.h"
 
 #include <QEvent>
@@ -14,13 +15,12 @@
 namespace effects {
 
 TfrmEfx::TfrmEfx(QWidget* parent) : QDialog(parent) {
-    // A fixed dialog border without title-bar buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setBold(true);
     setFont(font);
-    setFixedSize(260, 110);
+    // A fixed dialog border without title-bar buttons.
+    platform::MakeFixedDialog(*this, QSize(260, 110), false);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));

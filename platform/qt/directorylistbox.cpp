@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace platform {
 
@@ -59,6 +60,7 @@ void TDirectoryListBox::Fill() {
     auto add = [this](const QString& path, const QString& name, int indent) {
         auto* item = new QListWidgetItem(QString(indent * 2, QLatin1Char(' ')) + name, this);
         item->setData(kPathRole, path);
+        item->setToolTip(name);
         return item;
     };
     for (const QString& path : chain) {
@@ -70,6 +72,35 @@ void TDirectoryListBox::Fill() {
     for (const QString& name :
          current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         add(current.filePath(name), name, depth);
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (QListWidgetItem* item = currentItem())
+            SetDirectory(EntryPath(item));
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::keyboardSearch(const QString& search) {
+    // One letter at a time, from the entry after the current one round to it: the indentation
+    // of the text does not count, only the folder's name (its tooltip).
+    if (search.isEmpty() || count() == 0)
+        return;
+    const QChar letter = search.back();
+    const int start = currentRow();
+    for (int step = 1; step <= count(); ++step) {
+        const int row = (start + step) % count();
+        QListWidgetItem* entry = item(row);
+        if (entry->toolTip().startsWith(letter, Qt::CaseInsensitive)) {
+            setCurrentItem(entry);
+            scrollToItem(entry);
+            return;
+        }
+    }
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The folder list of a file browser: the chain of folders from the root down to the current
-// one, then the current folder's subfolders. A double-click opens the folder clicked; the file
-// list linked to it follows.
+// one, then the current folder's subfolders. A double-click, or Enter, opens the folder chosen;
+// the file list linked to it follows. The list is narrow: each entry's tooltip holds the whole
+// name, and typing a letter chooses the next folder whose name starts with it.
 #include <QListWidget>
 
 #include <functional>
@@ -24,6 +25,10 @@ public:
     static QString EntryPath(const QListWidgetItem* item);
 
     std::function<void()> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
 
 private:
     void Fill();

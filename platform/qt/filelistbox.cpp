@@ -1,6 +1,7 @@
 #include "platform/qt/filelistbox.h"
 
 #include <QDir>
+#include <QMouseEvent>
 
 namespace platform {
 
@@ -33,6 +34,45 @@ void TFileListBox::Update() {
     // No QDir::CaseSensitive: the mask matches in either case.
     const QDir dir(directory_);
     addItems(dir.entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+namespace {
+bool OtherThanLeft(const QMouseEvent* event) {
+    return event->button() != Qt::LeftButton && event->button() != Qt::NoButton;
+}
+} // namespace
+
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
+    if (OtherThanLeft(event)) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void TFileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (OtherThanLeft(event)) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (OtherThanLeft(event)) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
+    // A move with only another button held drags no selection along.
+    if (!(event->buttons() & Qt::LeftButton) && event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
 }
 
 QString TFileListBox::FileName() const {

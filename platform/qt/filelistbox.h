@@ -26,6 +26,14 @@ public:
     // A double-click on a file.
     std::function<void()> OnDblClick;
 
+protected:
+    // Only the left button selects and double-clicks; the right one is the popup menu's and
+    // leaves the selection as it is, so that the menu acts on the file selected before.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
 private:
     QString mask_ = QStringLiteral("*.*");
     QString directory_;

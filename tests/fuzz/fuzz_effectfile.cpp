@@ -4,6 +4,7 @@
 #include "effects/effectfiles.h"
 #include "effects/variationfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     CheckRecords(bytes);
     const effects::EffectImport imported = effects::ParseEffectFile(bytes);
+    // The import reads only the head of a file; the same bytes as the head of a longer one.
+    const auto head = bytes.first(std::min(size, effects::kEffectHeadBytes));
+    const effects::EffectImport from_head = effects::ParseEffectFile(head, size + 1);
+    // FXWorkShop values lie within the head whatever follows it.
+    if (std::holds_alternative<effects::ReverbImport>(imported) ||
+        std::holds_alternative<effects::ChorusImport>(imported)) {
+        if (bytes[0] != sysex::kSysExStart && from_head != imported)
+            std::abort();
+    }
     if (const auto* reverb = std::get_if<effects::ReverbImport>(&imported)) {
         const auto message = effects::ReverbSysex(reverb->words);
         const auto back = effects::ParseEffectFile(message);

@@ -1,0 +1,147 @@
+// The bank browser under a user's mouse: the file list's popup and the kinds of bank files it
+// lists and loads.
+#include "banks/userbanks.h"
+
+#include "platform/qt/directorylistbox.h"
+#include "platform/qt/filelistbox.h"
+#include "tests/support/soundfontwriter.h"
+#include "tests/widgets/app/pianofixture.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+class BankBrowser : public PianoWindow {
+protected:
+    fs::path bank_dir = testsupport::MakeTempFolder("meridola-browser");
+    fs::path old_cwd = fs::current_path();
+    banks::UserBanks* ub = nullptr;
+
+    void TearDown() override {
+        PianoWindow::TearDown();
+        fs::current_path(old_cwd);
+        fs::remove_all(bank_dir);
+    }
+    fs::path Bank(const std::string& name) {
+        testsupport::TestSoundFont font;
+        font.presets = {{"Piano", 0, 0}, {"Strings", 5, 0}};
+        font.sample_bytes = 16 * 1024;
+        const fs::path path = bank_dir / name;
+        testsupport::WriteSoundFont(path, font);
+        return path;
+    }
+    void StartInBankFolder() {
+        MeridolaIni().WriteString("General", "SBKPath", bank_dir.string());
+        MeridolaIni().WriteString("General", "LastPage", "1");
+        Start();
+        ASSERT_FALSE(window->StartFailed());
+        ub = window->UserBanks.get();
+        user.Clear();
+    }
+    QListWidgetItem* Item(const QString& name) {
+        const auto items = ub->SBKFileBox->findItems(name, Qt::MatchExactly);
+        return items.isEmpty() ? nullptr : items.front();
+    }
+    QPoint InWindow(QListWidgetItem* item) {
+        QWidget* viewport = ub->SBKFileBox->viewport();
+        return viewport->mapTo(window.get(), ub->SBKFileBox->visualItemRect(item).center());
+    }
+    // Press and release as the window system delivers them, to the top-level window; the
+    // press of the right button also asks for the context menu.
+    void Click(QListWidgetItem* item, Qt::MouseButton button) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window->windowHandle(), button, {}, InWindow(item));
+    }
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < ub->SBKFileBox->count(); ++i)
+            names.push_back(ub->SBKFileBox->item(i)->text().toStdString());
+        return names;
+    }
+    std::string Selected() const { return ub->SBKFileBox->FileName().toStdString(); }
+    std::vector<QAction*> Commands() const {
+        return {ub->sbkInfo, ub->sbkEdit, ub->sbkSaveSysEx, ub->sbkLoad, ub->sbkDel};
+    }
+    std::map<int, std::string> CardBanks() {
+        std::string out;
+        EXPECT_EQ(testsupport::RunProgram(testsupport::BinDir() / "awe32ctl", {"status"}, &out), 0);
+        std::map<int, std::string> banks;
+        const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+        for (const auto& entry : status["banks"].toArray())
+            banks[entry.toObject()["bank"].toInt()] =
+                entry.toObject()["file"].toString().toStdString();
+        return banks;
+    }
+};
+
+TEST_F(BankBrowser, ARightClickOpensTheMenuAndLeavesTheSelectionAlone) {
+    Bank("A.SBK");
+    Bank("B.SBK");
+    StartInBankFolder();
+
+    // Nothing selected: a right-click on a file selects nothing and the commands stay off.
+    Click(Item("B.SBK"), Qt::RightButton);
+    ASSERT_TRUE(ub->SBKPopup->isVisible());
+    EXPECT_EQ(Selected(), "");
+    for (QAction* command : Commands())
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+    ub->SBKPopup->hide();
+
+    // A selected: the commands act on A, whichever file was right-clicked.
+    Click(Item("A.SBK"), Qt::LeftButton);
+    ASSERT_EQ(Selected(), "A.SBK");
+    Click(Item("B.SBK"), Qt::RightButton);
+    ASSERT_TRUE(ub->SBKPopup->isVisible());
+    EXPECT_EQ(Selected(), "A.SBK");
+    for (QAction* command : Commands())
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+    ub->SBKPopup->hide();
+    EXPECT_EQ(Selected(), "A.SBK");
+}
+
+TEST_F(BankBrowser, SoundFontsOfBothExtensionsInAnyCaseAreListedAndLoad) {
+    const fs::path sbk = Bank("piano.sbk");
+    const fs::path sf2 = Bank("Strings.sf2");
+    const fs::path upper = Bank("ORGAN.SF2");
+    const fs::path mixed = Bank("bass.Sf2");
+    testsupport::WriteFile(bank_dir / "notes.txt", "x");
+    testsupport::WriteFile(bank_dir / "song.mid", "MThd");
+    StartInBankFolder();
+    EXPECT_EQ(Listed(),
+              (std::vector<std::string>{"bass.Sf2", "ORGAN.SF2", "piano.sbk", "Strings.sf2"}));
+
+    const std::pair<QString, fs::path> loads[] = {
+        {"Strings.sf2", sf2}, {"ORGAN.SF2", upper}, {"bass.Sf2", mixed}, {"piano.sbk", sbk}};
+    int bank = 10;
+    for (const auto& [name, path] : loads) {
+        ub->SpinBank->SetValue(++bank);
+        Click(Item(name), Qt::LeftButton);
+        ASSERT_EQ(Selected(), name.toStdString());
+        ub->sbkLoad->trigger();
+        EXPECT_TRUE(user.Boxes().empty()) << name.toStdString();
+        EXPECT_EQ(CardBanks()[bank], path.string()) << name.toStdString();
+        EXPECT_EQ(ub->LSBKFile->text().toStdString(), name.toUpper().toStdString());
+        EXPECT_EQ(ub->LNrInstr->text(), "2 instruments defined");
+    }
+    EXPECT_EQ(CardBanks().size(), 4u);
+}
+
+TEST_F(BankBrowser, AFileOfAnotherKindIsNotLoaded) {
+    const fs::path bank = Bank("piano.sbk");
+    fs::copy_file(bank, bank_dir / "piano.dat");
+    StartInBankFolder();
+    ub->SBKFileBox->SetMask(QStringLiteral("*.*"));
+    Click(Item("piano.dat"), Qt::LeftButton);
+    ub->sbkLoad->trigger();
+    EXPECT_TRUE(CardBanks().empty());
+    EXPECT_EQ(user.BoxTexts(), (std::vector<std::string>{"Error loading user bank !"}));
+}
+
+} // namespace
