@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 namespace card {
@@ -94,19 +96,34 @@ std::uint32_t FreeWords(const ManagerState& s) {
     return used >= s.total_words ? 0 : static_cast<std::uint32_t>(s.total_words - used);
 }
 
+std::mutex g_error_mutex;
+std::string g_error; // why the card was last out of reach
+
+void SetStateError(std::string text) {
+    std::lock_guard<std::mutex> guard(g_error_mutex);
+    g_error = std::move(text);
+}
+
 // Runs `work` on the shared state under the card's lock; NoCard when it cannot be reached.
 template <typename Work> ManagerResult WithState(Work work) {
     std::shared_ptr<MappedFile> file;
+    std::optional<MappedLock> guard;
     try {
         file = Record().Get();
-    } catch (const std::exception&) {
+        guard.emplace(*file);
+    } catch (const std::exception& e) {
+        SetStateError(e.what());
         return ManagerResult::NoCard;
     }
-    MappedLock guard(*file);
     return work(static_cast<ManagerRecord*>(file->record())->state);
 }
 
 } // namespace
+
+std::string ManagerStateError() {
+    std::lock_guard<std::mutex> guard(g_error_mutex);
+    return g_error;
+}
 
 ManagerResult ReadSoundMemory(SoundMemoryInfo& info) {
     return WithState([&](ManagerState& s) {
