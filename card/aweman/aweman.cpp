@@ -200,8 +200,8 @@ static_assert(std::is_same_v<decltype(&AWEManager), awe::AweManagerFn>);
 
 static_assert(awe::kAweResultNoCard == static_cast<std::uint32_t>(ManagerResult::NoCard));
 
-extern "C" __attribute__((visibility("default"))) std::uint32_t AWEManagerErrorText(
-    char* buffer, std::uint32_t size) {
+extern "C" __attribute__((visibility("default"))) std::uint32_t
+AWEManagerErrorText(char* buffer, std::uint32_t size) {
     if (buffer == nullptr || size == 0)
         return 0;
     try {

@@ -49,14 +49,11 @@ TEST_F(MixerChipTest, SettersWriteLeftThenRightWithTheEncodedByte) {
         const std::uint8_t right = c.left + 1;
         // Each index and data pair with interrupts disabled: another program's index write
         // cannot fall between them.
-        const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
-                                               {Kind::Out8, 0x224, c.left, true},
-                                               {Kind::Out8, 0x225, c.byte, true},
-                                               {Kind::EnableInterrupts, 0, 0, false},
-                                               {Kind::DisableInterrupts, 0, 0, true},
-                                               {Kind::Out8, 0x224, right, true},
-                                               {Kind::Out8, 0x225, c.byte, true},
-                                               {Kind::EnableInterrupts, 0, 0, false}};
+        const std::vector<PortAccess> expected{
+            {Kind::DisableInterrupts, 0, 0, true}, {Kind::Out8, 0x224, c.left, true},
+            {Kind::Out8, 0x225, c.byte, true},     {Kind::EnableInterrupts, 0, 0, false},
+            {Kind::DisableInterrupts, 0, 0, true}, {Kind::Out8, 0x224, right, true},
+            {Kind::Out8, 0x225, c.byte, true},     {Kind::EnableInterrupts, 0, 0, false}};
         EXPECT_EQ(bus.Log(), expected);
     }
 }
