@@ -93,7 +93,8 @@ void WriteSystemIniIfMissing(const fs::path& dir) {
         return;
     bool written =
         write(fd, kSystemIni.data(), kSystemIni.size()) == static_cast<ssize_t>(kSystemIni.size());
-    fchmod(fd, 0644);
+    // The user's alone, whatever the umask (mkstemp makes it 0600; said here, not assumed).
+    fchmod(fd, 0600);
     written = fsync(fd) == 0 && written;
     close(fd);
     if (written)
@@ -125,6 +126,16 @@ std::string EnvironmentKey() {
     return "D" + value("XDG_DATA_HOME") + '\0' + value("HOME");
 }
 
+// Creates `dir` for this user alone (0700 whatever the umask; its parents as the umask says).
+// A folder that exists keeps its mode: the user chose it.
+void CreatePrivateDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (dir.has_parent_path())
+        fs::create_directories(dir.parent_path(), ec);
+    if (mkdir(dir.c_str(), 0700) == 0)
+        chmod(dir.c_str(), 0700);
+}
+
 } // namespace
 
 fs::path SystemSourceDirectory() {
@@ -139,12 +150,12 @@ fs::path SystemSourceDirectory() {
 
 void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_source) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    CreatePrivateDirectory(dir);
     const fs::path system = dir / "SYSTEM";
     // A directory that has its SYSTEM.INI is installed: what is missing there was taken out.
     const bool fresh = !Exists(dir / "SYSTEM.INI");
     if (fresh)
-        fs::create_directories(system, ec);
+        CreatePrivateDirectory(system);
     const fs::path source = fs::absolute(system_source, ec).lexically_normal();
     for (std::string_view name : kSystemFiles) {
         const fs::path link = system / name;
