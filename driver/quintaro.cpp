@@ -98,7 +98,11 @@ std::uint32_t LongData(std::uintptr_t header) {
     if (header == 0)
         return MMSYSERR_INVALPARAM;
     std::uint32_t result = MMSYSERR_NOERROR;
-    if (g_busy.fetch_add(1) + 1 > 1) {
+    struct Busy {
+        bool alone = g_busy.fetch_add(1) == 0;
+        ~Busy() { g_busy.fetch_sub(1); } // also when the client's callback throws
+    } busy;
+    if (!busy.alone) {
         result = MIDIERR_NOTREADY; // the caller keeps its buffer
     } else {
         auto* hdr = reinterpret_cast<MIDIHDR*>(header);
@@ -112,7 +116,6 @@ std::uint32_t LongData(std::uintptr_t header) {
         hdr->dwFlags |= MHDR_DONE;
         NotifyClient(MOM_DONE, header, 0);
     }
-    g_busy.fetch_sub(1);
     return result;
 }
 
@@ -163,8 +166,9 @@ void NotifyClient(std::uint16_t message, std::uintptr_t param1, std::uintptr_t p
 
 } // namespace quintaro
 
+// Nothing that goes wrong beneath an export may leave it: the host is someone else's program.
 std::uint32_t DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle,
-                         std::uint16_t message, std::uintptr_t param1, std::uintptr_t param2) {
+                         std::uint16_t message, std::uintptr_t param1, std::uintptr_t param2) try {
     switch (message) {
     case DRV_LOAD:
         quintaro::Load();
@@ -185,10 +189,12 @@ std::uint32_t DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle,
     default:
         return DrvDefDriverProc(driver_id, driver_handle, message, param1, param2);
     }
+} catch (...) {
+    return 0;
 }
 
 std::uint32_t MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::uintptr_t,
-                         std::uintptr_t param1, std::uintptr_t param2) {
+                         std::uintptr_t param1, std::uintptr_t param2) try {
     if (device_id >= 1)
         return MMSYSERR_BADDEVICEID; // one device
     switch (message) {
@@ -213,4 +219,6 @@ std::uint32_t MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::ui
     default:
         return MMSYSERR_NOTSUPPORTED;
     }
+} catch (...) {
+    return MMSYSERR_ERROR;
 }
