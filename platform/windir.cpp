@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -193,6 +194,24 @@ fs::path WindowsDirectory() {
     cache.key = std::move(key);
     cache.dir = dir;
     return dir;
+}
+
+std::string WindowsDirectoryProblem() {
+    const fs::path dir = WindowsDirectory();
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return dir.string() + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return dir.string() + ": not a folder";
+    if (access(dir.c_str(), R_OK | X_OK) != 0)
+        return dir.string() + ": " + std::strerror(errno);
+    const fs::path ini = ResolveWindowsFile("SYSTEM.INI");
+    const int fd = open(ini.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return ini.string() + ": " + std::strerror(errno);
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular ? std::string() : ini.string() + ": not a regular file";
 }
 
 fs::path SystemDirectory() {
