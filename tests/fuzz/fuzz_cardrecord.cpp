@@ -17,6 +17,18 @@
 
 namespace {
 
+// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
+void RemoveAtExit(const std::filesystem::path& dir) {
+    static std::vector<std::filesystem::path> dirs;
+    if (dirs.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : dirs)
+                std::filesystem::remove_all(d, ec);
+        });
+    dirs.push_back(dir);
+}
+
 namespace fs = std::filesystem;
 
 constexpr const char* kRecords[] = {"awe32-manager.state", "awe32-synth.state"};
@@ -51,6 +63,7 @@ Place* Places() {
             char name[] = "/tmp/fuzz-cardrecord-XXXXXX";
             if (mkdtemp(name) == nullptr)
                 std::abort();
+            RemoveAtExit(name);
             place.dir = name;
             setenv("WINDIR", name, 1);
             Touch();

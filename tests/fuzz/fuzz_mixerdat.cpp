@@ -9,14 +9,28 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
+void RemoveAtExit(const std::filesystem::path& dir) {
+    static std::vector<std::filesystem::path> dirs;
+    if (dirs.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : dirs)
+                std::filesystem::remove_all(d, ec);
+        });
+    dirs.push_back(dir);
+}
 
 const std::filesystem::path& File() {
     static const std::filesystem::path path = [] {
         char dir[] = "/tmp/fuzz-mixerdat-XXXXXX";
         if (mkdtemp(dir) == nullptr)
             std::abort();
+        RemoveAtExit(dir);
         return std::filesystem::path(dir) / "MIXER.DAT";
     }();
     return path;

@@ -8,14 +8,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
+void RemoveAtExit(const std::filesystem::path& dir) {
+    static std::vector<std::filesystem::path> dirs;
+    if (dirs.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : dirs)
+                std::filesystem::remove_all(d, ec);
+        });
+    dirs.push_back(dir);
+}
 
 const std::filesystem::path& Dir() {
     static const std::filesystem::path dir = [] {
         char name[] = "/tmp/fuzz-variations-XXXXXX";
         if (mkdtemp(name) == nullptr)
             std::abort();
+        RemoveAtExit(name);
         return std::filesystem::path(name);
     }();
     return dir;
