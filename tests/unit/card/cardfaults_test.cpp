@@ -89,6 +89,16 @@ TEST(CardFaults, AFullDiskIsAReasonNotACrash) {
         EXPECT_THAT(err, HasSubstr("cannot reserve"));
         EXPECT_THAT(err, HasSubstr("No space left on device"));
     }
+    // A sequencer playing to QUINTARO on that card: the message is lost, the player lives.
+    const fs::path syx = testsupport::MakeTempFolder("fullsyx") / "mixer.syx";
+    testsupport::WriteFile(syx, std::string("\xF0\x41\x57\x45\x33\x32M\x14\x08\x08\x1A"
+                                            "\x1A\x0B\x05\x04\x00\xF7",
+                                            17));
+    EXPECT_EQ(testsupport::RunProgram(testsupport::BinDir() / "midiplay",
+                                      {"-d", "Quintaro", syx.string()}, &out, &err),
+              0)
+        << err;
+    fs::remove_all(syx.parent_path());
     if (old_windir)
         setenv("WINDIR", saved.c_str(), 1);
     else

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +199,27 @@ TEST_F(ProfileFaults, AFullDiskIsListedWithItsReason) {
     fs::remove_all(dir);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].reason, "No space left on device");
+}
+
+TEST_F(ProfileFaults, AFileThatCannotGrowIsListedWithItsReason) {
+    // The file size limit stands in for a full disk where no file system can be mounted.
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", "SBWIN.INI"));
+    const std::string path = windir.file("SBWIN.INI").string();
+    EXPECT_EQ(WithinSeconds(10,
+                            [&] {
+                                std::signal(SIGXFSZ, SIG_IGN);
+                                rlimit limit{4096, 4096};
+                                setrlimit(RLIMIT_FSIZE, &limit);
+                                const bool written = WritePrivateProfileString(
+                                    "A", "k", std::string(8192, 'v'), "SBWIN.INI");
+                                return !written &&
+                                       TakeSaveFailures() ==
+                                           std::vector<SaveFailure>{{path, "File too large"}};
+                            }),
+              0);
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", "SBWIN.INI"), "1");
+    EXPECT_EQ(Entries(windir.path()),
+              (std::vector<std::string>{"SBWIN.INI", "SYSTEM", "SYSTEM.INI"}));
 }
 
 TEST(SaveFailures, DescribeNamesEachFileWithItsReason) {
