@@ -24,6 +24,9 @@ constexpr std::uint32_t kInstrumentBufferBytes = 255;
 
 platform::HMODULE g_module = nullptr;
 AweManagerFn g_entry = nullptr;
+AweErrorTextFn g_error_text = nullptr;
+// Once the card is out of reach every call fails for the same cause: that is said once.
+bool g_unreachable_reported = false;
 std::uint32_t g_handle = 0;
 
 // One block and one request serve every call: the binding is not re-entrant.
@@ -43,11 +46,24 @@ std::uint32_t Call(std::uint16_t message, std::uintptr_t param1, std::uintptr_t 
     return AweLastResult;
 }
 
-// The box of a failed operation, shown after the call; QUINTARO's build shows none.
+// The box of a failed operation, shown after the call; QUINTARO's build shows none. A card
+// out of reach gets one box with the library's reason, and the calls after it none.
 void ReportFailure([[maybe_unused]] const char* text) {
 #ifndef AWE_SILENT
-    if (AweLastResult != 0)
+    if (AweLastResult == 0)
+        return;
+    if (AweLastResult != kAweResultNoCard) {
         platform::ShowMessage(platform::MsgType::Error, text);
+        return;
+    }
+    if (g_unreachable_reported)
+        return;
+    g_unreachable_reported = true;
+    std::string box = text;
+    box += "\n\nThe sound card cannot be reached";
+    if (const std::string reason = AweUnreachableReason(); !reason.empty())
+        box += ": " + reason;
+    platform::ShowMessage(platform::MsgType::Error, box);
 #endif
 }
 
@@ -77,10 +93,21 @@ void Unload() {
         platform::FreeLibrary(g_module);
     g_module = nullptr;
     g_entry = nullptr;
+    g_error_text = nullptr;
     g_handle = 0;
 }
 
 } // namespace
+
+std::string AweUnreachableReason() {
+    if (AweLastResult != kAweResultNoCard || g_error_text == nullptr)
+        return {};
+    char text[512] = {};
+    std::uint32_t length = g_error_text(text, sizeof text);
+    if (length >= sizeof text)
+        length = sizeof text - 1;
+    return std::string(text, length);
+}
 
 bool AweOpen() {
     platform::HMODULE module = platform::LoadLibrary(kAweManagerModule);
@@ -99,6 +126,9 @@ bool AweOpen() {
         platform::FreeLibrary(g_module);
     g_module = module;
     g_entry = reinterpret_cast<AweManagerFn>(entry);
+    g_error_text =
+        reinterpret_cast<AweErrorTextFn>(platform::GetProcAddress(module, kAweErrorTextExport));
+    g_unreachable_reported = false;
     g_handle = 0;
     std::uint32_t handle = 0;
     if (Call(AWE_OPEN, Address(&handle), 0) != 0) {

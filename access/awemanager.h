@@ -10,6 +10,11 @@ namespace awe {
 extern std::uint32_t AweLastResult;
 
 bool AweOpen();
+// After a call that failed because the card cannot be reached (AweLastResult is
+// kAweResultNoCard): the library's reason, naming the file and the system's error; else empty.
+// MERIDOLA's build shows it once, with the first such failure's box, and no box for the
+// failures of the same cause after it (until the next AweOpen).
+std::string AweUnreachableReason();
 void AweClose();
 void AweLoadBank(std::uint16_t bank, const std::string& file_name);
 std::uint16_t AweGetEmulation();

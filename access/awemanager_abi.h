@@ -12,6 +12,15 @@ using AweManagerFn = std::uint32_t (*)(std::uint32_t handle, std::uint16_t messa
 inline constexpr const char* kAweManagerExport = "AWEManager";
 inline constexpr const char* kAweManagerModule = "AWEMAN.DLL";
 
+// The result of every operation while the card itself cannot be reached (its driver's state is
+// gone); the same cause then fails every call.
+inline constexpr std::uint32_t kAweResultNoCard = 12;
+
+// Optional second entry: the reason for the last kAweResultNoCard, as text with its zero, cut
+// to `size` bytes; returns the bytes written without the zero. A library without it gives none.
+using AweErrorTextFn = std::uint32_t (*)(char* buffer, std::uint32_t size);
+inline constexpr const char* kAweErrorTextExport = "AWEManagerErrorText";
+
 enum AweMessage : std::uint16_t {
     AWE_SEND_MIDI = 401,
     AWE_GET_DRAM_INFO = 308,

@@ -36,12 +36,16 @@ constexpr std::uint8_t kToneMax = 15;
 constexpr std::array<std::uint8_t, 4> kGainTable{0x00, 0x40, 0x80, 0xC0};
 constexpr std::array<std::uint8_t, 4> kGainFactors{1, 2, 4, 8};
 
+// The index and the data access are one operation: another program's index write between
+// them would move the byte to another register.
 std::uint8_t ReadRegister(std::uint8_t reg) {
+    platform::InterruptsDisabled guard;
     platform::PortOut8(IndexPort(), reg);
     return platform::PortIn8(DataPort());
 }
 
 void WriteRegister(std::uint8_t reg, std::uint8_t value) {
+    platform::InterruptsDisabled guard;
     platform::PortOut8(IndexPort(), reg);
     platform::PortOut8(DataPort(), value);
 }

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 namespace card {
@@ -89,28 +91,49 @@ std::uint64_t UsedWords(const ManagerState& s, int except = -1) {
     return used;
 }
 
+// The installed memory; a damaged record's number above what the card takes is not believed.
+std::uint32_t TotalWords(const ManagerState& s) {
+    return s.total_words <= kMaxSoundMemoryWords ? s.total_words : kDefaultSoundMemoryWords;
+}
+
 std::uint32_t FreeWords(const ManagerState& s) {
     std::uint64_t used = UsedWords(s);
-    return used >= s.total_words ? 0 : static_cast<std::uint32_t>(s.total_words - used);
+    const std::uint32_t total = TotalWords(s);
+    return used >= total ? 0 : static_cast<std::uint32_t>(total - used);
+}
+
+std::mutex g_error_mutex;
+std::string g_error; // why the card was last out of reach
+
+void SetStateError(std::string text) {
+    std::lock_guard<std::mutex> guard(g_error_mutex);
+    g_error = std::move(text);
 }
 
 // Runs `work` on the shared state under the card's lock; NoCard when it cannot be reached.
 template <typename Work> ManagerResult WithState(Work work) {
     std::shared_ptr<MappedFile> file;
+    std::optional<MappedLock> guard;
     try {
         file = Record().Get();
-    } catch (const std::exception&) {
+        guard.emplace(*file);
+    } catch (const std::exception& e) {
+        SetStateError(e.what());
         return ManagerResult::NoCard;
     }
-    MappedLock guard(*file);
     return work(static_cast<ManagerRecord*>(file->record())->state);
 }
 
 } // namespace
 
+std::string ManagerStateError() {
+    std::lock_guard<std::mutex> guard(g_error_mutex);
+    return g_error;
+}
+
 ManagerResult ReadSoundMemory(SoundMemoryInfo& info) {
     return WithState([&](ManagerState& s) {
-        info.total_words = s.total_words;
+        info.total_words = TotalWords(s);
         info.free_words = FreeWords(s);
         return ManagerResult::Ok;
     });
@@ -153,7 +176,7 @@ ManagerResult LoadUserBank(std::uint16_t bank, const std::string& path, std::str
     ManagerResult result = WithState([&](ManagerState& s) {
         // Replacing a bank frees its old contents first.
         std::uint64_t used = UsedWords(s, bank);
-        std::uint64_t free = used >= s.total_words ? 0 : s.total_words - used;
+        std::uint64_t free = used >= TotalWords(s) ? 0 : TotalWords(s) - used;
         if (words > free) {
             why = "the bank's samples take " + std::to_string(words / 512) + " K, " +
                   std::to_string(free / 512) + " K of sound memory are free";
@@ -221,7 +244,7 @@ ManagerResult SetEmulation(std::uint16_t index) {
 ManagerStatus ReadManagerStatus() {
     ManagerStatus status;
     WithState([&](ManagerState& s) {
-        status.memory.total_words = s.total_words;
+        status.memory.total_words = TotalWords(s);
         status.memory.free_words = FreeWords(s);
         status.emulation =
             s.emulation < kEmulationCount ? static_cast<std::uint16_t>(s.emulation) : 0;
@@ -270,8 +293,7 @@ bool SetSoundMemoryTotal(std::uint32_t total_words, std::string* reason) {
 
 void ResetManagerState() {
     WithState([&](ManagerState& s) {
-        std::uint32_t total =
-            s.total_words <= kMaxSoundMemoryWords ? s.total_words : kDefaultSoundMemoryWords;
+        std::uint32_t total = TotalWords(s);
         std::memset(&s, 0, sizeof s);
         s.total_words = total;
         s.emulation = static_cast<std::uint32_t>(Emulation::GeneralMidi);

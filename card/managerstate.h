@@ -54,6 +54,10 @@ struct ManagerStatus {
 
 ManagerResult ReadSoundMemory(SoundMemoryInfo& info);
 
+// Why the last operation that returned NoCard could not reach the card's state (the file and
+// the system's reason); empty before any such failure.
+std::string ManagerStateError();
+
 // Loads the SoundFont bank `path` into user bank `bank`, replacing what the bank held. Its
 // presets of bank 0 become the programs of the user bank; presets of the file's other banks are
 // not installed (the file's whole sample chunk is loaded all the same: the presets share it).

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -14,6 +15,13 @@ namespace card {
 namespace {
 
 constexpr std::uint32_t kReady = 0x52454459; // "REDY"
+
+// How long a process waits for a record's lock before it takes the holder for stopped or hung.
+constexpr int kLockWaitSeconds = 3;
+
+std::runtime_error Failure(const std::string& what, const std::filesystem::path& path, int error) {
+    return std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
+}
 
 void InitialiseLock(pthread_mutex_t* lock) {
     pthread_mutexattr_t attr;
@@ -47,10 +55,19 @@ bool HeaderValid(const MappedHeader& h, const char (&magic)[8], std::uint32_t ve
 
 // Holds an exclusive flock on the open file while the record is checked or created, so that
 // two programs starting at once do not both initialise it.
+// The wait is bounded as for the record's lock: a holder stopped half-way gives an error.
 class FileLock {
 public:
-    explicit FileLock(int fd) : fd_(fd) {
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    FileLock(int fd, const std::filesystem::path& path) : fd_(fd) {
+        const timespec pause{0, 10'000'000};
+        for (int waited_ms = 0; flock(fd_, LOCK_EX | LOCK_NB) != 0; waited_ms += 10) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break; // no locks on this file system: go on unguarded, as before
+            if (waited_ms >= kLockWaitSeconds * 1000)
+                throw std::runtime_error("cannot set up " + path.string() +
+                                         ": another process has held it for more than " +
+                                         std::to_string(kLockWaitSeconds) + " s");
+            nanosleep(&pause, nullptr);
         }
     }
     ~FileLock() { flock(fd_, LOCK_UN); }
@@ -66,23 +83,31 @@ MappedFile::MappedFile(const std::filesystem::path& path, const char (&magic)[8]
     : path_(path), size_(size), initialise_(initialise) {
     if (size < sizeof(MappedHeader))
         throw std::invalid_argument("mapped record smaller than its header");
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The card's files are the user's alone. O_NONBLOCK: a FIFO in its place is refused below
+    // instead of blocking the open.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0)
-        throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
-    {
-        FileLock guard(fd);
-        struct stat st {};
+        throw Failure("cannot open", path, errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw std::runtime_error("cannot use " + path.string() + ": not a regular file");
+    }
+    if ((st.st_mode & 077) != 0 && st.st_uid == geteuid())
+        fchmod(fd, 0600);
+    try {
+        FileLock guard(fd, path);
         fstat(fd, &st);
         bool renew = st.st_size != static_cast<off_t>(size);
-        if (renew && ftruncate(fd, size) != 0) {
-            close(fd);
-            throw std::runtime_error("cannot size " + path.string());
-        }
+        if (renew && ftruncate(fd, size) != 0)
+            throw Failure("cannot size", path, errno);
+        // Every page gets its blocks now: a sparse record on a full disk would fault (SIGBUS)
+        // at the first store into the mapping, far from any error check.
+        if (const int error = posix_fallocate(fd, 0, size); error != 0)
+            throw Failure("cannot reserve " + std::to_string(size) + " bytes for", path, error);
         void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) {
-            close(fd);
-            throw std::runtime_error("cannot map " + path.string() + ": " + std::strerror(errno));
-        }
+        if (map == MAP_FAILED)
+            throw Failure("cannot map", path, errno);
         record_ = map;
         auto& h = header();
         char boot_id[40];
@@ -98,6 +123,12 @@ MappedFile::MappedFile(const std::filesystem::path& path, const char (&magic)[8]
                 initialise_(record_);
             __atomic_store_n(&h.ready, kReady, __ATOMIC_RELEASE);
         }
+    } catch (...) {
+        if (record_)
+            munmap(record_, size);
+        record_ = nullptr;
+        close(fd);
+        throw;
     }
     close(fd); // the mapping stays valid
 }
@@ -107,10 +138,35 @@ MappedFile::~MappedFile() {
         munmap(record_, size_);
 }
 
-void MappedFile::Lock() {
-    int rc = pthread_mutex_lock(&header().lock);
-    if (rc == EOWNERDEAD)
-        pthread_mutex_consistent(&header().lock);
+bool MappedFile::Lock() {
+    pthread_mutex_t* lock = &header().lock;
+    int rc;
+    if (stuck_.load(std::memory_order_relaxed)) {
+        // The lock was not to be had a moment ago: ask again, but do not wait again.
+        rc = pthread_mutex_trylock(lock);
+    } else {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += kLockWaitSeconds;
+        rc = pthread_mutex_clocklock(lock, CLOCK_MONOTONIC, &until);
+    }
+    if (rc == EOWNERDEAD) {
+        // Its holder died; what it was doing was one register access, so the record is whole.
+        pthread_mutex_consistent(lock);
+        rc = 0;
+    }
+    stuck_.store(rc != 0, std::memory_order_relaxed);
+    return rc == 0;
+}
+
+std::string MappedFile::LockError() const {
+    return "the lock of " + path_.string() + " has been held by another process for more than " +
+           std::to_string(kLockWaitSeconds) + " s";
+}
+
+MappedLock::MappedLock(MappedFile& file) : file_(file) {
+    if (!file_.Lock())
+        throw std::runtime_error(file_.LockError());
 }
 
 void MappedFile::Unlock() {

@@ -5,9 +5,11 @@
 //
 // The record is plain data (no pointers, trivially copyable). A file that is too short, foreign
 // (wrong magic) or of another layout version is created anew: the card is powered on.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <pthread.h>
+#include <string>
 
 namespace card {
 
@@ -36,9 +38,12 @@ public:
     MappedHeader& header() const { return *static_cast<MappedHeader*>(record_); }
     const std::filesystem::path& path() const { return path_; }
 
-    // The record's lock; a holder that died leaves it consistent for the next one.
-    void Lock();
+    // The record's lock; a holder that died leaves it consistent for the next one. False when
+    // it could not be had within a few seconds (its holder is stopped or hung); after such a
+    // failure the next attempts do not wait until one succeeds.
+    bool Lock();
     void Unlock();
+    std::string LockError() const; // why Lock() failed
 
     // Re-initialises the record in place (power cycle), under the lock.
     void Renew();
@@ -48,11 +53,13 @@ private:
     void* record_ = nullptr;
     std::uint32_t size_ = 0;
     void (*initialise_)(void*) = nullptr;
+    std::atomic<bool> stuck_{false};
 };
 
 class MappedLock {
 public:
-    explicit MappedLock(MappedFile& file) : file_(file) { file_.Lock(); }
+    // Throws std::runtime_error when the lock cannot be had (MappedFile::Lock).
+    explicit MappedLock(MappedFile& file);
     ~MappedLock() { file_.Unlock(); }
     MappedLock(const MappedLock&) = delete;
     MappedLock& operator=(const MappedLock&) = delete;

@@ -264,9 +264,10 @@ void DisableInterrupts() {
     if (t_locked)
         return;
     Mapping* m = Current();
-    if (!m->file)
+    // A lock held for seconds belongs to a stopped or hung process: the access goes ahead
+    // without it rather than hang this one; StateError() says so.
+    if (!m->file || !m->file->Lock())
         return;
-    m->file->Lock();
     t_locked = m;
 }
 
@@ -290,7 +291,15 @@ std::filesystem::path StatePath() {
 }
 
 std::string StateError() {
-    return Current()->error;
+    Mapping* m = Current();
+    if (!m->file)
+        return m->error;
+    if (t_locked == m)
+        return {};
+    if (!m->file->Lock())
+        return m->file->LockError();
+    m->file->Unlock();
+    return {};
 }
 
 } // namespace card

@@ -45,8 +45,8 @@ void PowerCycle();
 
 // The state file of the current Windows directory.
 std::filesystem::path StatePath();
-// Why the card is not on the bus (its state file could not be created or mapped); empty when
-// it is.
+// Why the card is not on the bus (its state file could not be created, reserved or mapped, or
+// its lock is held by a stopped or hung process); empty when it is.
 std::string StateError();
 
 } // namespace card

@@ -65,8 +65,9 @@ std::uint32_t Configure(std::uintptr_t param1) noexcept try {
 
 } // namespace quintaro
 
+// Nothing that goes wrong beneath an export may leave it: the host is someone else's program.
 std::uint32_t DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle,
-                         std::uint16_t message, std::uintptr_t param1, std::uintptr_t param2) {
+                         std::uint16_t message, std::uintptr_t param1, std::uintptr_t param2) try {
     switch (message) {
     case DRV_LOAD:
         quintaro::Load();
@@ -87,9 +88,13 @@ std::uint32_t DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle,
     default:
         return DrvDefDriverProc(driver_id, driver_handle, message, param1, param2);
     }
+} catch (...) {
+    return 0;
 }
 
 std::uint32_t MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::uintptr_t,
-                         std::uintptr_t param1, std::uintptr_t param2) {
+                         std::uintptr_t param1, std::uintptr_t param2) try {
     return quintaro::device.Message(device_id, message, param1, param2);
+} catch (...) {
+    return MMSYSERR_ERROR;
 }

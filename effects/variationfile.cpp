@@ -1,5 +1,7 @@
 #include "effects/variationfile.h"
 
+#include "platform/atomicfile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -117,6 +119,8 @@ int VariationFile::Count() const {
 
 std::vector<std::string> VariationFile::Names() const {
     std::vector<std::string> names;
+    if (!platform::IsRegularFile(path_))
+        return names; // a FIFO would block the open
     std::ifstream in(path_, std::ios::binary);
     if (!in)
         return names;
@@ -150,6 +154,8 @@ std::optional<int> VariationFile::Find(std::string_view name) const {
 bool VariationFile::Write(int k, std::span<const std::uint8_t> record) const {
     if (record.size() != RecordSize(kind_) || k < 0 || k > Count())
         return false;
+    if (std::error_code error; fs::exists(path_, error) && !platform::IsRegularFile(path_))
+        return false;
     std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
     if (!out) {
         if (k != 0)
@@ -167,6 +173,8 @@ bool VariationFile::Write(int k, std::span<const std::uint8_t> record) const {
 }
 
 bool VariationFile::Clear() const {
+    if (std::error_code error; fs::exists(path_, error) && !platform::IsRegularFile(path_))
+        return false;
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(out);
 }
@@ -179,45 +187,19 @@ bool VariationFile::Delete(int k, const fs::path& temp_path) const {
     const auto offset_of = [size](int record) {
         return static_cast<std::streamoff>(record) * static_cast<std::streamoff>(size);
     };
+    // The new file is made whole in the temporary file and then renamed over the old one:
+    // whatever stops the program half-way, the file holds every record, deleted or not.
     std::ifstream in(path_, std::ios::binary);
-    std::ofstream temp(temp_path, std::ios::binary | std::ios::trunc);
-    if (!in || !temp)
+    if (!in)
         return false;
-    // The records after k go into the temporary file.
-    RecordBytes record(size);
+    std::vector<std::uint8_t> kept(static_cast<std::size_t>(offset_of(count - 1)));
+    in.read(reinterpret_cast<char*>(kept.data()), offset_of(k));
     in.seekg(offset_of(k + 1));
-    int moved = 0;
-    while (moved < count - k - 1 &&
-           in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size))) {
-        temp.write(reinterpret_cast<const char*>(record.data()),
-                   static_cast<std::streamsize>(size));
-        ++moved;
-    }
+    in.read(reinterpret_cast<char*>(kept.data()) + offset_of(k), offset_of(count - k - 1));
+    if (!in)
+        return false;
     in.close();
-    temp.close();
-    std::error_code error;
-    if (moved != count - k - 1 || temp.fail()) {
-        fs::remove(temp_path, error);
-        return false;
-    }
-    // Cut off at k, then the saved records back at the new end.
-    fs::resize_file(path_, static_cast<std::uintmax_t>(offset_of(k)), error);
-    if (error)
-        return false;
-    std::ifstream saved(temp_path, std::ios::binary);
-    std::ofstream out(path_, std::ios::binary | std::ios::app);
-    bool ok = static_cast<bool>(saved) && static_cast<bool>(out);
-    while (ok &&
-           saved.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(size)))
-        ok = static_cast<bool>(out.write(reinterpret_cast<const char*>(record.data()),
-                                         static_cast<std::streamsize>(size)));
-    saved.close();
-    out.close();
-    ok = ok && !out.fail();
-    // A failed copy back leaves the records in the temporary file rather than nowhere.
-    if (ok)
-        fs::remove(temp_path, error);
-    return ok;
+    return platform::ReplaceFileContentsVia(path_, temp_path, kept);
 }
 
 } // namespace effects

@@ -1,5 +1,6 @@
 #include "mixer/mixerdat.h"
 
+#include "platform/atomicfile.h"
 #include "platform/qt/windowstext.h"
 
 #include <algorithm>
@@ -52,8 +53,11 @@ LoadedPresets ReadMixerFile(const fs::path& path) {
         std::ofstream create(path, std::ios::binary);
         return {MixerFileState::Created, {}};
     }
+    // Checked before the open: a FIFO in its place would block it.
+    if (!platform::IsRegularFile(path))
+        return {MixerFileState::Unreadable, {}};
     std::ifstream in(path, std::ios::binary);
-    if (!in || !fs::is_regular_file(path, ec))
+    if (!in)
         return {MixerFileState::Unreadable, {}};
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
@@ -63,27 +67,9 @@ LoadedPresets ReadMixerFile(const fs::path& path) {
 }
 
 bool WriteMixerFile(const fs::path& path, const std::vector<NamedPreset>& presets) {
-    // Written beside it and renamed over it, so that a failed write never leaves a cut file.
-    const fs::path temp = fs::path(path).concat(".tmp");
-    const std::vector<std::uint8_t> bytes = SerializeMixerPresets(presets);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // A temporary of its own beside it, flushed and renamed over it: never a cut file, and two
+    // programs saving at once do not write into one temporary.
+    return platform::ReplaceFileContents(path, SerializeMixerPresets(presets));
 }
 
 } // namespace mixer

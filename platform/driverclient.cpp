@@ -112,17 +112,19 @@ std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
         return MMSYSERR_INVALPARAM;
     // A buffer sent while one is still being played (from its MOM_DONE callback, or from
     // another thread) is refused; the caller keeps it.
-    if (busy_.fetch_add(1) > 0) {
-        busy_.fetch_sub(1);
+    struct Busy {
+        std::atomic<int>& count;
+        bool alone = count.fetch_add(1) == 0;
+        ~Busy() { count.fetch_sub(1); } // also when a handler or the client's callback throws
+    } busy{busy_};
+    if (!busy.alone)
         return MIDIERR_NOTREADY;
-    }
     auto* header = reinterpret_cast<MIDIHDR*>(address);
     if (header->lpData != 0)
         handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
                                header->dwBufferLength);
     header->dwFlags |= MHDR_DONE;
     client_.Notify(MOM_DONE, address, 0);
-    busy_.fetch_sub(1);
     return MMSYSERR_NOERROR;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/savefailures.h"
 #include "platform/textcase.h"
 #include "platform/windir.h"
 
@@ -7,11 +8,13 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,12 +144,44 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-int LockInterruptibly(int fd, int operation) {
-    int rc;
-    do {
-        rc = flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
+// How long a writer waits for another writer's lock: a writer stopped (Ctrl-Z) or hung while
+// it holds it must not stop every other program for ever.
+constexpr int kLockWaitMs = 3000;
+
+// The exclusive lock within the bounded wait; false with errno EWOULDBLOCK when it stays taken.
+bool LockWithin(int fd, int wait_ms) {
+    const timespec pause{0, 2'000'000};
+    for (int waited_ms = 0;; waited_ms += 2) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (waited_ms >= wait_ms) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Opens a settings file without blocking on a FIFO or a device in its place, and refuses
+// anything but a regular file; -1 with `reason` set otherwise.
+int OpenRegular(const fs::path& path, int flags, std::string* reason) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        if (reason)
+            *reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        if (reason)
+            *reason = "not a regular file";
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 // The parsed lines of a settings file, parsed again only when the file changed. Writers replace
@@ -167,9 +202,9 @@ public:
             return it->second.lines;
         Entry entry;
         std::string bytes;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // No lock: writers rename a whole new file into place, so a read sees one version.
+        const int fd = OpenRegular(path, O_RDONLY, nullptr);
         if (fd >= 0) {
-            LockInterruptibly(fd, LOCK_SH);
             if (!ReadAll(fd, bytes))
                 bytes.clear();
             fstat(fd, &entry.identity);
@@ -240,13 +275,17 @@ class ExclusiveFileLock {
 public:
     explicit ExclusiveFileLock(const fs::path& path, bool create) {
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+            fd_ = OpenRegular(path, O_RDONLY | (create ? O_CREAT : 0), &reason_);
             if (fd_ < 0) {
                 missing_ = errno == ENOENT;
                 return;
             }
-            if (LockInterruptibly(fd_, LOCK_EX) != 0)
+            if (!LockWithin(fd_, kLockWaitMs)) {
+                reason_ = errno == EWOULDBLOCK ? "locked by another program for more than " +
+                                                     std::to_string(kLockWaitMs / 1000) + " s"
+                                               : std::strerror(errno);
                 break;
+            }
             struct stat held, current;
             if (fstat(fd_, &held) == 0 && stat(path.c_str(), &current) == 0 &&
                 held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
@@ -255,6 +294,7 @@ public:
             }
             close(fd_);
             fd_ = -1;
+            reason_ = "replaced by other writers too often";
         }
         if (fd_ >= 0)
             close(fd_);
@@ -271,27 +311,90 @@ public:
     bool missing() const { return missing_; }
     int fd() const { return fd_; }
     mode_t mode() const { return mode_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     int fd_ = -1;
     bool missing_ = false;
     mode_t mode_ = 0644;
+    std::string reason_;
 };
+
+// Temporary files are "NAME.~" and six characters; the writer holds a lock on its own while it
+// exists, and every writer makes it only while it holds the lock of NAME.
+constexpr std::string_view kTempMark = ".~";
+constexpr std::size_t kTempRandom = 6;
+
+bool IsTempOf(const std::string& entry, const std::string& name) {
+    if (entry.size() != name.size() + kTempMark.size() + kTempRandom ||
+        entry.compare(0, name.size(), name) != 0 ||
+        entry.compare(name.size(), kTempMark.size(), kTempMark) != 0)
+        return false;
+    for (std::size_t i = entry.size() - kTempRandom; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i])))
+            return false;
+    return true;
+}
+
+// Removes what writers killed half-way left of `path`'s temporary files. Called with the lock
+// of `path` held, so no writer of this kind is at work; a temporary file whose own lock is
+// still held belongs to a writer that is alive all the same, and stays. Once a file a process.
+void RemoveDeadWritersTemps(const fs::path& path) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    static pid_t cleaner = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (cleaner != getpid()) { // a forked child is a process of its own
+            cleaned.clear();
+            cleaner = getpid();
+        }
+        if (cleaned.count(path.string()) != 0)
+            return;
+        if (cleaned.size() < 256)
+            cleaned.insert(path.string());
+    }
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!IsTempOf(it->path().filename().string(), name))
+            continue;
+        const int fd = open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(it->path().c_str());
+        close(fd);
+    }
+}
 
 // Replaces `path` with `bytes`: a temporary file in the same folder, flushed to disk, renamed
 // over the old one, so a reader sees either the old text or the new, never a part.
-bool ReplaceFile(const fs::path& path, const std::string& bytes, mode_t mode) {
-    std::string temp = path.string() + ".XXXXXX";
+bool ReplaceFile(const fs::path& path, const std::string& bytes, mode_t mode, std::string& reason) {
+    std::string temp = path.string() + std::string(kTempMark) + "XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
-    bool ok = WriteAll(fd, bytes);
-    ok = fchmod(fd, mode) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+    }
+    flock(fd, LOCK_EX); // a new file: nobody else has it
+    auto step = [&](bool done) {
+        if (!done && reason.empty())
+            reason = std::strerror(errno);
+        return done;
+    };
+    bool ok = step(WriteAll(fd, bytes));
+    ok = step(fchmod(fd, mode) == 0) && ok;
+    ok = step(fsync(fd) == 0) && ok;
+    if (ok && step(rename(temp.c_str(), path.c_str()) == 0)) {
+        close(fd);
         return true;
+    }
     unlink(temp.c_str());
+    close(fd);
     return false;
 }
 
@@ -443,21 +546,27 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     }
     Cache().Forget(resolved);
     const fs::path path = WriteTarget(resolved);
+    auto fail = [&](const std::string& reason) {
+        RecordSaveFailure(path.string(), reason);
+        return false;
+    };
     // Deleting from a file that does not exist has nothing to do, and creates nothing.
     const bool deletes = !key || !value;
     ExclusiveFileLock lock(path, !deletes);
     if (!lock.held())
-        return deletes && lock.missing();
+        return deletes && lock.missing() ? true : fail(lock.reason());
     // A file marked read-only keeps its settings, as it did on the old system.
     if ((lock.mode() & S_IWUSR) == 0)
-        return false;
+        return fail("the file is marked read-only");
+    RemoveDeadWritersTemps(path);
     std::string bytes;
     if (!ReadAll(lock.fd(), bytes))
-        return false;
+        return fail(std::strerror(errno));
     std::vector<Line> lines = ParseLines(bytes);
     if (!ApplyWrite(lines, Trim(section), key, value))
         return true;
-    return ReplaceFile(path, JoinLines(lines), lock.mode());
+    std::string reason;
+    return ReplaceFile(path, JoinLines(lines), lock.mode(), reason) || fail(reason);
 }
 
 long ParseProfileInteger(std::string_view text, long def) {

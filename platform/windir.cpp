@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -93,7 +94,8 @@ void WriteSystemIniIfMissing(const fs::path& dir) {
         return;
     bool written =
         write(fd, kSystemIni.data(), kSystemIni.size()) == static_cast<ssize_t>(kSystemIni.size());
-    fchmod(fd, 0644);
+    // The user's alone, whatever the umask (mkstemp makes it 0600; said here, not assumed).
+    fchmod(fd, 0600);
     written = fsync(fd) == 0 && written;
     close(fd);
     if (written)
@@ -125,6 +127,16 @@ std::string EnvironmentKey() {
     return "D" + value("XDG_DATA_HOME") + '\0' + value("HOME");
 }
 
+// Creates `dir` for this user alone (0700 whatever the umask; its parents as the umask says).
+// A folder that exists keeps its mode: the user chose it.
+void CreatePrivateDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (dir.has_parent_path())
+        fs::create_directories(dir.parent_path(), ec);
+    if (mkdir(dir.c_str(), 0700) == 0)
+        chmod(dir.c_str(), 0700);
+}
+
 } // namespace
 
 fs::path SystemSourceDirectory() {
@@ -139,12 +151,12 @@ fs::path SystemSourceDirectory() {
 
 void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_source) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    CreatePrivateDirectory(dir);
     const fs::path system = dir / "SYSTEM";
     // A directory that has its SYSTEM.INI is installed: what is missing there was taken out.
     const bool fresh = !Exists(dir / "SYSTEM.INI");
     if (fresh)
-        fs::create_directories(system, ec);
+        CreatePrivateDirectory(system);
     const fs::path source = fs::absolute(system_source, ec).lexically_normal();
     for (std::string_view name : kSystemFiles) {
         const fs::path link = system / name;
@@ -182,6 +194,24 @@ fs::path WindowsDirectory() {
     cache.key = std::move(key);
     cache.dir = dir;
     return dir;
+}
+
+std::string WindowsDirectoryProblem() {
+    const fs::path dir = WindowsDirectory();
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return dir.string() + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return dir.string() + ": not a folder";
+    if (access(dir.c_str(), R_OK | X_OK) != 0)
+        return dir.string() + ": " + std::strerror(errno);
+    const fs::path ini = ResolveWindowsFile("SYSTEM.INI");
+    const int fd = open(ini.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return ini.string() + ": " + std::strerror(errno);
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular ? std::string() : ini.string() + ": not a regular file";
 }
 
 fs::path SystemDirectory() {

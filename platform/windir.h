@@ -10,6 +10,10 @@ namespace platform {
 // overwrites a file that exists, and renews only links left dangling by a moved build.
 std::filesystem::path WindowsDirectory();
 
+// Why the Windows directory cannot serve (it is no folder, cannot be entered, or has no
+// readable SYSTEM.INI), naming the path and the system's reason; empty when it can.
+std::string WindowsDirectoryProblem();
+
 // WindowsDirectory() / "SYSTEM".
 std::filesystem::path SystemDirectory();
 

@@ -46,6 +46,7 @@ void AddressTheCard() {
 
 std::uint8_t ReadMixerRegister(std::uint8_t reg) {
     const auto sb_base = static_cast<std::uint16_t>(awe::EmuBasePort - 0x400);
+    platform::InterruptsDisabled guard; // index and data as one operation
     platform::PortOut8(static_cast<std::uint16_t>(sb_base + 4), reg);
     return platform::PortIn8(static_cast<std::uint16_t>(sb_base + 5));
 }

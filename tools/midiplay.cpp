@@ -4,16 +4,20 @@
 #include "platform/handles.h"
 #include "platform/mcisequencer.h"
 #include "platform/mmsystem.h"
+#include "platform/windir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -49,7 +53,11 @@ std::string DeviceName(std::uint16_t device) {
 }
 
 int List() {
+    if (const std::string problem = WindowsDirectoryProblem(); !problem.empty())
+        return Fail("the Windows directory cannot be used: " + problem);
     const std::uint16_t count = midiOutGetNumDevs();
+    if (count == 0)
+        return Fail("no MIDI output devices: SYSTEM.INI [drivers] names none that loads");
     for (std::uint16_t device = 0; device < count; ++device)
         std::printf("%u %s\n", device, DeviceName(device).c_str());
     return 0;
@@ -148,28 +156,55 @@ int PlayMidiFile(std::uint16_t device, const std::string& file) {
     return 0;
 }
 
+std::string NotAFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "a pipe, not a file";
+    return "not a regular file";
+}
+
 int Send(const std::string& device_text, const std::string& file) {
     const std::optional<std::uint16_t> device = FindDevice(device_text);
-    if (!device)
+    if (!device) {
+        if (const std::string problem = WindowsDirectoryProblem(); !problem.empty())
+            return Fail("the Windows directory cannot be used: " + problem);
         return Fail("no MIDI output device " + device_text + " (see midiplay --list)");
+    }
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return Fail(file + ": cannot be read");
-    // Standard MIDI files are told apart from system-exclusive files by their header chunk.
-    char magic[4] = {};
-    if (in.read(magic, sizeof magic) && std::memcmp(magic, "MThd", 4) == 0)
-        return PlayMidiFile(*device, file);
-    in.clear();
-    in.seekg(0);
+    // A folder or a pipe is no file to send: refused at once, without waiting at the open.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Fail(file + ": cannot be read: " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Fail(file + ": " + NotAFile(st.st_mode));
+    }
     std::vector<std::uint8_t> bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxMessageBytes)
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return Fail(file + ": cannot be read: " + std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > kMaxMessageBytes) {
+            close(fd);
             return Fail(file + ": larger than " + std::to_string(kMaxMessageBytes) +
                         " bytes, not one message");
+        }
     }
+    close(fd);
+    // Standard MIDI files are told apart from system-exclusive files by their header chunk.
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0)
+        return PlayMidiFile(*device, file);
     if (bytes.empty())
         return Fail(file + ": empty");
 

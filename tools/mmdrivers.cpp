@@ -65,6 +65,8 @@ std::vector<std::string> KeysNaming(const std::string& name) {
 }
 
 int List() {
+    if (const std::string problem = WindowsDirectoryProblem(); !problem.empty())
+        return Fail("the Windows directory cannot be used: " + problem);
     // The MIDI drivers in device order, then the other drivers in file order.
     std::vector<std::string> keys(kMidiDriverKeys.begin(), kMidiDriverKeys.end());
     for (const std::string& key : GetPrivateProfileSection(kDriversSection, kSystemIni))

@@ -197,3 +197,23 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t AWEManager(std::
 }
 
 static_assert(std::is_same_v<decltype(&AWEManager), awe::AweManagerFn>);
+
+static_assert(awe::kAweResultNoCard == static_cast<std::uint32_t>(ManagerResult::NoCard));
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t
+AWEManagerErrorText(char* buffer, std::uint32_t size) {
+    if (buffer == nullptr || size == 0)
+        return 0;
+    try {
+        const std::string text = card::ManagerStateError();
+        const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(buffer, text.data(), length);
+        buffer[length] = '\0';
+        return static_cast<std::uint32_t>(length);
+    } catch (...) {
+        buffer[0] = '\0';
+        return 0;
+    }
+}
+
+static_assert(std::is_same_v<decltype(&AWEManagerErrorText), awe::AweErrorTextFn>);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 using testsupport::RunProgram;
@@ -139,6 +140,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadSend{"TwoMessages", nullptr, "\xF0\x01\xF7\xF0\x02\xF7", 6, "more than one message"},
         BadSend{"MidiFileCutShort", nullptr, "MThd\0\0\0\6", 8, "header is cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MultimediaE2E, AFolderOrAPipeGivenAsTheFileIsNamedAndRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        int (*make)(const char*);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const char* p) { return mkdir(p, 0700); }, "a folder, not a file"},
+        {"pipe", [](const char* p) { return mkfifo(p, 0600); }, "a pipe, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = windir.file(std::string(c.what) + ".syx");
+        ASSERT_EQ(c.make(file.c_str()), 0);
+        std::string err;
+        EXPECT_EQ(RunProgram(kMidiplay, {"-d", "MIDI Monitor", file.string()}, nullptr, &err), 1);
+        const auto lines = ToolLines(err, "midiplay");
+        ASSERT_EQ(lines.size(), 1u) << err;
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(MultimediaE2E, ListingInAnUnusableWindowsDirectorySaysWhyAndFails) {
+    struct Case {
+        const char* what;
+        fs::path dir;
+        const char* reason;
+    };
+    // A file named by $WINDIR; a folder whose SYSTEM.INI is a folder (unusable even for root).
+    const fs::path file = windir.file("not-a-folder");
+    testsupport::WriteFile(file, "x");
+    const fs::path odd = windir.file("odd");
+    fs::create_directories(odd / "SYSTEM.INI");
+    const Case cases[] = {{"file", file, "not a folder"},
+                          {"SYSTEM.INI", odd, "not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("WINDIR", c.dir.c_str(), 1);
+        for (const fs::path& tool : {kMidiplay, kMmdrivers}) {
+            std::string out, err;
+            const std::string name = tool.filename().string();
+            EXPECT_EQ(RunProgram(tool, {tool == kMidiplay ? "--list" : "list"}, &out, &err), 1)
+                << name;
+            const auto lines = ToolLines(err, name);
+            ASSERT_EQ(lines.size(), 1u) << err;
+            EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(c.dir.string()), std::string::npos) << lines[0];
+            EXPECT_EQ(out, "");
+        }
+    }
+    setenv("WINDIR", windir.path().c_str(), 1);
+}
 
 TEST_F(MultimediaE2E, DriversCanBeRemovedAndInstalledAgain) {
     // On a fresh machine too: the drivers register their descriptions when loaded.

@@ -47,11 +47,13 @@ TEST_F(MixerChipTest, SettersWriteLeftThenRightWithTheEncodedByte) {
         bus.Clear();
         c.set(c.level);
         const std::uint8_t right = c.left + 1;
-        // Two separate byte writes each, with no interrupt guard.
-        const std::vector<PortAccess> expected{{Kind::Out8, 0x224, c.left, false},
-                                               {Kind::Out8, 0x225, c.byte, false},
-                                               {Kind::Out8, 0x224, right, false},
-                                               {Kind::Out8, 0x225, c.byte, false}};
+        // Each index and data pair with interrupts disabled: another program's index write
+        // cannot fall between them.
+        const std::vector<PortAccess> expected{
+            {Kind::DisableInterrupts, 0, 0, true}, {Kind::Out8, 0x224, c.left, true},
+            {Kind::Out8, 0x225, c.byte, true},     {Kind::EnableInterrupts, 0, 0, false},
+            {Kind::DisableInterrupts, 0, 0, true}, {Kind::Out8, 0x224, right, true},
+            {Kind::Out8, 0x225, c.byte, true},     {Kind::EnableInterrupts, 0, 0, false}};
         EXPECT_EQ(bus.Log(), expected);
     }
 }
@@ -86,8 +88,10 @@ TEST_F(MixerChipTest, GettersReadOneRegisterAndDecodeItsField) {
         bus.Clear();
         bus.Script(0x225, {c.contents});
         EXPECT_EQ(c.get(), c.expected);
-        const std::vector<PortAccess> expected{{Kind::Out8, 0x224, c.reg, false},
-                                               {Kind::In8, 0x225, c.contents, false}};
+        const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
+                                               {Kind::Out8, 0x224, c.reg, true},
+                                               {Kind::In8, 0x225, c.contents, true},
+                                               {Kind::EnableInterrupts, 0, 0, false}};
         EXPECT_EQ(bus.Log(), expected);
     }
 }

@@ -81,6 +81,31 @@ TEST_F(ManagerTest, FreshCardAnswersEveryStartUpQuestionWithoutABox) {
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
+TEST_F(ManagerTest, ACardOutOfReachIsOneBoxWithItsFolderAndReasonNotOneACall) {
+    // A folder where the manager's record should be: it cannot be made, even by root.
+    const fs::path record = windir_.file("awe32-manager.state");
+    fs::create_directory(record);
+    std::int32_t total = 0;
+    std::int32_t free = 0;
+    awe::AweGetDramInfo(total, free);
+    EXPECT_EQ(awe::AweLastResult, awe::kAweResultNoCard);
+    EXPECT_NE(awe::AweUnreachableReason().find(record.string()), std::string::npos)
+        << awe::AweUnreachableReason();
+    // The start-up's other 510 questions fail for the same cause and say nothing more.
+    for (std::uint16_t bank = 0; bank < 4; ++bank)
+        for (std::uint16_t p = 0; p < 128; ++p)
+            EXPECT_EQ(awe::AweGetInstrumentName(bank, p), "");
+    awe::AweGetEmulation();
+    const auto boxes = user_.BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot get AWE DRAM info!", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("The sound card cannot be reached: "), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(record.string()), std::string::npos) << boxes[0];
+    // Other failures still have their boxes.
+    awe::AweLoadBank(1, std::string(300, 'x'));
+    EXPECT_EQ(user_.BoxTexts().size(), 2u);
+}
+
 TEST_F(ManagerTest, LoadedBankGivesItsDescriptionProgramsAndTakesItsSamples) {
     auto path = Bank("PIANOS.SF2",
                      {{"Piano", 0, 0}, {"Strings", 5, 0}, {"Elsewhere", 3, 1}, {"Kit", 0, 128}},

@@ -336,6 +336,31 @@ TEST_F(DriverTest, ALongMessageSentWhileOneIsAppliedIsRefusedWithNotReady) {
     driver.Mod(MODM_CLOSE);
 }
 
+void ThrowingCallback(HMIDIOUT, std::uint16_t message, std::uint32_t, std::uintptr_t,
+                      std::uintptr_t) {
+    if (message == MOM_DONE)
+        throw std::runtime_error("the client's own fault");
+}
+
+TEST_F(DriverTest, NothingBeneathTheExportsTakesTheHostDown) {
+    // A card out of reach (its records cannot be made) and a client whose callback throws.
+    std::filesystem::create_directory(windir.file("AWE32.CRD"));
+    std::filesystem::create_directory(windir.file("awe32-manager.state"));
+    ASSERT_EQ(Open(0x71, Address(reinterpret_cast<void*>(&ThrowingCallback)), 0, CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    const std::vector<std::uint8_t> bank = {0xF0, 0x41, 0x57, 0x45, 0x33, 0x32,
+                                            'B',  3,    '/',  'x',  0xF7};
+    for (const auto& message : {kMixerMessage, bank}) {
+        MIDIHDR header{};
+        EXPECT_EQ(driver.Long(message, header), MMSYSERR_ERROR);
+        EXPECT_EQ(header.dwFlags, MHDR_DONE);
+    }
+    // The driver is not left busy: a buffer after the fault is taken.
+    MIDIHDR next{};
+    EXPECT_NE(driver.Long(kMixerMessage, next), MIDIERR_NOTREADY);
+    driver.Mod(MODM_CLOSE);
+}
+
 TEST(DriverLoad, EveryLoadStartsClosed) {
     testsupport::TempWindowsDirectory windir;
     {

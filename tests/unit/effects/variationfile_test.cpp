@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +177,33 @@ TEST_F(VariationFiles, AppendAfterAShortTailStaysOnTheRecordGrid) {
     Append(Reverb("b", 9));
     EXPECT_EQ(Bytes().size(), 2u * 77u);
     EXPECT_EQ(reverb.Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(VariationFiles, ADeleteStoppedBeforeItsNewFileIsCompleteLeavesTheFileWhole) {
+    for (int i = 0; i < 40; ++i)
+        Append(Reverb("V" + std::to_string(i), static_cast<std::uint16_t>(i)));
+    const std::string before = Bytes();
+    // The new file cannot be written to its end (a full disk, in the small): the old one stays.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(reverb.Delete(0, dir / "Temp.tmp") ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_FALSE(fs::exists(dir / "Temp.tmp"));
+}
+
+TEST_F(VariationFiles, AFifoInTheFilesPlaceIsNeitherOpenedNorWritten) {
+    ASSERT_EQ(mkfifo(reverb.Path().c_str(), 0600), 0);
+    EXPECT_TRUE(reverb.Names().empty());
+    EXPECT_EQ(reverb.Count(), 0);
+    EXPECT_FALSE(reverb.Write(0, effects::EncodeReverb(Reverb("A", 1))));
+    EXPECT_FALSE(reverb.Clear());
 }
 
 } // namespace

@@ -1,8 +1,15 @@
 #include "mixer/mixerdat.h"
+#include "platform/savefailures.h"
+#include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +67,51 @@ TEST(MixerDat, SerializesNamesCutToFifteenBytesAndReadsBackTheSame) {
     EXPECT_EQ(back[0], presets[0]);
     EXPECT_EQ(back[1].name, "Twenty characte");
     EXPECT_EQ(back[2], presets[2]);
+}
+
+TEST(MixerFile, TwoProgramsSavingAtOnceEachLeaveAWholeFileAndNoTemporary) {
+    const std::filesystem::path dir = testsupport::MakeTempFolder("mixerdat");
+    const std::filesystem::path path = dir / "MIXER.DAT";
+    const std::array<std::uint8_t, 8> v{31, 8, 8, 20, 20, 6, 6, 8};
+    const std::vector<mixer::NamedPreset> mine{{"Mine", {v}}};
+    const std::vector<mixer::NamedPreset> theirs{{"Theirs", {v}}, {"Second", {v}}};
+    // Another MERIDOLA of another Windows directory shares the program folder.
+    const pid_t other = fork();
+    if (other == 0) {
+        bool ok = true;
+        for (int i = 0; i < 200; ++i)
+            ok = mixer::WriteMixerFile(path, theirs) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    bool ok = true;
+    for (int i = 0; i < 200; ++i) {
+        ok = mixer::WriteMixerFile(path, mine) && ok;
+        const auto read = mixer::ReadMixerFile(path);
+        ASSERT_EQ(read.state, mixer::MixerFileState::Read);
+        ASSERT_TRUE(read.presets == mine || read.presets == theirs) << read.presets.size();
+    }
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MixerFile, AFifoInItsPlaceIsUnreadableAtOnceAndASaveFailureIsListed) {
+    const std::filesystem::path dir = testsupport::MakeTempFolder("mixerdat");
+    const std::filesystem::path path = dir / "MIXER.DAT";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(mixer::ReadMixerFile(path).state, mixer::MixerFileState::Unreadable);
+    platform::TakeSaveFailures();
+    const std::filesystem::path gone = dir / "no-such-folder" / "MIXER.DAT";
+    EXPECT_FALSE(mixer::WriteMixerFile(gone, {}));
+    EXPECT_EQ(platform::TakeSaveFailures(),
+              (std::vector<platform::SaveFailure>{{gone.string(), "No such file or directory"}}));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using testsupport::MakeTempFolder;
@@ -40,6 +41,31 @@ TEST(Provisioning, FreshDirectoryGetsSystemIniAndLinks) {
         EXPECT_EQ(fs::read_symlink(link), source.dir / name);
         EXPECT_EQ(ReadFile(link), name);
     }
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(Provisioning, WhatItCreatesIsTheUsersAloneWhateverTheUmask) {
+    SourceFolder source;
+    const fs::path parent = MakeTempFolder("private");
+    const mode_t old = umask(0);
+    platform::ProvisionWindowsDirectory(parent / "windows", source.dir);
+    // A folder the user made keeps the mode the user gave it.
+    const fs::path own = parent / "own";
+    fs::create_directory(own);
+    chmod(own.c_str(), 0755);
+    platform::ProvisionWindowsDirectory(own, source.dir);
+    umask(old);
+    EXPECT_EQ(ModeOf(parent / "windows"), 0700u);
+    EXPECT_EQ(ModeOf(parent / "windows" / "SYSTEM"), 0700u);
+    EXPECT_EQ(ModeOf(parent / "windows" / "SYSTEM.INI"), 0600u);
+    EXPECT_EQ(ModeOf(own), 0755u);
+    EXPECT_EQ(ModeOf(own / "SYSTEM.INI"), 0600u);
+    fs::remove_all(parent);
 }
 
 TEST(Provisioning, ExistingSystemIniIsNeverOverwritten) {

@@ -1,0 +1,78 @@
+// Any bytes as REVERB.DAT and as CHORUS.DAT, read from a file as the effects manager reads them:
+// whole records only, each name within its field, each record decodes, and deleting one keeps
+// the others in order.
+#include "effects/variationfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
+void RemoveAtExit(const std::filesystem::path& dir) {
+    static std::vector<std::filesystem::path> dirs;
+    if (dirs.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : dirs)
+                std::filesystem::remove_all(d, ec);
+        });
+    dirs.push_back(dir);
+}
+
+const std::filesystem::path& Dir() {
+    static const std::filesystem::path dir = [] {
+        char name[] = "/tmp/fuzz-variations-XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            std::abort();
+        RemoveAtExit(name);
+        return std::filesystem::path(name);
+    }();
+    return dir;
+}
+
+void Check(effects::VariationKind kind, const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path path = Dir() / effects::VariationFileName(kind);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+        std::abort();
+    const effects::VariationFile file(path, kind);
+    const int count = file.Count();
+    const auto names = file.Names();
+    if (count != static_cast<int>(size / effects::RecordSize(kind)) ||
+        names.size() != static_cast<std::size_t>(count))
+        std::abort();
+    for (int k = 0; k < count; ++k) {
+        const auto record = file.Read(k);
+        if (!record || names[k].size() > effects::kNameBytes ||
+            effects::RecordName(*record) != names[k])
+            std::abort();
+        const bool decodes = kind == effects::VariationKind::Reverb
+                                 ? effects::DecodeReverb(*record).has_value()
+                                 : effects::DecodeChorus(*record).has_value();
+        if (!decodes)
+            std::abort();
+    }
+    if (count == 0)
+        return;
+    const int k = static_cast<int>(data[0]) % count;
+    if (!file.Delete(k, Dir() / "Temp.tmp") || file.Count() != count - 1)
+        std::abort();
+    auto after = file.Names();
+    auto expected = names;
+    expected.erase(expected.begin() + k);
+    if (after != expected)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Check(effects::VariationKind::Reverb, data, size);
+    Check(effects::VariationKind::Chorus, data, size);
+    return 0;
+}
