@@ -290,10 +290,11 @@ TEST_F(MeridolaInReadOnlyFolder, SavesInTheUsersFolderAndReadsItBackAtTheNextSta
     EXPECT_EQ(testsupport::ReadFile(program_dir / "MERIDOLA.INI"), shipped);
     EXPECT_EQ(std::distance(fs::directory_iterator(program_dir), fs::directory_iterator()), 2);
 
-    // The upper manual on channel 4, as a run before might have left it: the next start reads
-    // it from the user's folder, and Q plays there.
+    // The upper manual on channel 4, as a run before might have left it, in a file whose name
+    // a user wrote in lower case: the next start finds it, reads it, and saves into it.
     platform::TIniFile((user_dir / "MERIDOLA.INI").string())
         .WriteString("General", "UpperChan", "4");
+    fs::rename(user_dir / "MERIDOLA.INI", user_dir / "meridola.ini");
     const int device = MonitorDevice();
     ASSERT_GE(device, 0);
     meridola = Start();
@@ -309,9 +310,10 @@ TEST_F(MeridolaInReadOnlyFolder, SavesInTheUsersFolderAndReadsItBackAtTheNextSta
         LogMessages(testsupport::ReadFile(windir.file("MIDIMON.LOG")));
     EXPECT_NE(std::find(played.begin(), played.end(), "93 3C 64"), played.end());
     EXPECT_EQ(std::find(played.begin(), played.end(), "90 3C 64"), played.end());
-    EXPECT_EQ(platform::TIniFile((user_dir / "MERIDOLA.INI").string())
+    EXPECT_EQ(platform::TIniFile((user_dir / "meridola.ini").string())
                   .ReadString("General", "UpperChan", ""),
               "4");
+    EXPECT_FALSE(fs::exists(user_dir / "MERIDOLA.INI"));
     EXPECT_EQ(testsupport::ReadFile(program_dir / "MERIDOLA.INI"), shipped);
 }
 
