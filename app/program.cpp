@@ -5,6 +5,7 @@
 #include "platform/qt/postwaker.h"
 #include "platform/qt/qtuserservices.h"
 #include "platform/qt/singleinstancenotifier.h"
+#include "platform/settingsdir.h"
 #include "platform/singleinstance.h"
 #include "platform/windir.h"
 
@@ -59,7 +60,7 @@ int RunMeridola(int argc, char** argv) {
     int status = 1;
     {
         TfrmPiano::Options options;
-        options.program_dir = platform::ProgramDirectory();
+        options.program_dir = platform::SettingsDirectory();
         TfrmPiano window(std::move(options));
         if (!window.StartFailed()) {
             platform::SingleInstanceNotifier calls(

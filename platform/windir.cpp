@@ -245,9 +245,13 @@ fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
 }
 
 fs::path ResolveWindowsFile(const std::string& name) {
-    if (name.find('/') != std::string::npos)
-        return fs::path(name);
-    return FindFileIgnoringCase(WindowsDirectory(), name);
+    if (name.find('/') == std::string::npos)
+        return FindFileIgnoringCase(WindowsDirectory(), name);
+    // A path names its folder as given; the file in it matches without regard to case.
+    const fs::path path(name);
+    if (!path.has_filename())
+        return path;
+    return FindFileIgnoringCase(path.parent_path(), path.filename().string());
 }
 
 } // namespace platform

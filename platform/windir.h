@@ -31,8 +31,9 @@ std::filesystem::path SystemSourceDirectory();
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramDirectory();
 
-// A bare file name ("SBWIN.INI") means the Windows directory; anything with a '/' is used as is.
-// When no file has that exact name, one whose name differs only in case is taken.
+// A bare file name ("SBWIN.INI") means the Windows directory; a path with a '/' names its folder
+// as given. When that folder has no file of that exact name, one whose name differs only in case
+// is taken (a program folder's "meridola.ini" is its MERIDOLA.INI).
 std::filesystem::path ResolveWindowsFile(const std::string& name);
 
 // dir / name, or the entry of `dir` whose name differs from `name` only in case.

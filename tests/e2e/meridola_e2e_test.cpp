@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <map>
 #include <sstream>
 #include <sys/wait.h>
@@ -23,11 +25,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
+// `as_user`: the program runs as that user, where the test runs as root.
+pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
+            uid_t as_user = 0) {
     const pid_t pid = fork();
     if (pid == 0) {
         for (const auto& [name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
+        if (as_user != 0 && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(as_user) != 0 || setuid(as_user) != 0))
+            _exit(126);
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         std::vector<char*> argv;
@@ -82,7 +89,11 @@ protected:
     std::map<std::string, std::string> Env() const {
         return {{"DISPLAY", x.display()}, {"QT_QPA_PLATFORM", "xcb"}};
     }
-    pid_t StartMeridola() { return Spawn({(program_dir / "meridola").string()}, Env()); }
+    pid_t StartMeridola(std::map<std::string, std::string> extra = {}, uid_t as_user = 0) {
+        std::map<std::string, std::string> env = Env();
+        env.merge(extra);
+        return Spawn({(program_dir / "meridola").string()}, env, as_user);
+    }
 
     std::string Xdotool(std::initializer_list<std::string> args) {
         setenv("DISPLAY", x.display().c_str(), 1);
@@ -99,6 +110,18 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         return {};
+    }
+
+    // "MIDI output:": open the list and step down to the device's entry (entry 0 is the
+    // manager, entry k system device k - 1).
+    void ChooseMidiOutput(const std::string& window, int device) {
+        Xdotool({"mousemove", "--window", window, "190", "17", "click", "1"});
+        std::this_thread::sleep_for(300ms);
+        for (int i = 0; i < device + 1; ++i)
+            Xdotool({"key", "Down"});
+        Xdotool({"key", "Return"});
+        std::this_thread::sleep_for(300ms);
+        Xdotool({"windowfocus", "--sync", window});
     }
 
     void CloseWindow(const std::string& id) {
@@ -145,15 +168,7 @@ TEST_F(MeridolaUnderX, PlaysBothManualsIntoTheMidiMonitorAndKeepsItsSettings) {
     ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
     Xdotool({"windowfocus", "--sync", window});
 
-    // "MIDI output:": open the list and step down to the monitor's entry (entry 0 is the
-    // manager, entry k system device k - 1).
-    Xdotool({"mousemove", "--window", window, "190", "17", "click", "1"});
-    std::this_thread::sleep_for(300ms);
-    for (int i = 0; i < device + 1; ++i)
-        Xdotool({"key", "Down"});
-    Xdotool({"key", "Return"});
-    std::this_thread::sleep_for(300ms);
-    Xdotool({"windowfocus", "--sync", window});
+    ChooseMidiOutput(window, device);
     Xdotool({"key", "--delay", "60", "q", "1", "z"});
     // Held for a second, "Q" auto-repeats: still one note-on and one note-off.
     Xdotool({"keydown", "q"});
@@ -207,6 +222,99 @@ TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
 
     CloseWindow(window);
     EXPECT_EQ(WaitFor(meridola, 15s), 0);
+}
+
+// A program folder the user cannot write to, as an installed program's is: the settings live
+// in the user's configuration folder, start there from the shipped MERIDOLA.INI, and are read
+// back from there at the next start. As root (who writes anywhere) the program runs as nobody.
+class MeridolaInReadOnlyFolder : public MeridolaUnderX {
+protected:
+    static constexpr uid_t kNobody = 65534;
+    fs::path home = testsupport::MakeTempFolder("meridola-home");
+    fs::path user_dir = home / "config" / "meridola";
+    uid_t user = geteuid() == 0 ? kNobody : 0;
+
+    void SetUp() override {
+        MeridolaUnderX::SetUp();
+        fs::create_directories(home / "config");
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+        // Root's folder, which the user may enter but not write to; or the user's own, made
+        // read-only.
+        if (user == 0)
+            fs::permissions(program_dir, fs::perms::owner_read | fs::perms::owner_exec);
+        else
+            fs::permissions(program_dir, fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+    }
+    void TearDown() override {
+        fs::permissions(program_dir, fs::perms::owner_all);
+        MeridolaUnderX::TearDown();
+        fs::remove_all(home);
+    }
+    // What the test made as root becomes the user's, as their own files would be.
+    void HandOver() {
+        if (user == 0)
+            return;
+        for (const fs::path& root : {windir.path(), home}) {
+            ASSERT_EQ(lchown(root.c_str(), user, user), 0);
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+        }
+    }
+    pid_t Start() {
+        HandOver();
+        return StartMeridola({{"HOME", home.string()},
+                              {"XDG_CONFIG_HOME", (home / "config").string()},
+                              {"XDG_RUNTIME_DIR", (home / "runtime").string()}},
+                             user);
+    }
+};
+
+TEST_F(MeridolaInReadOnlyFolder, SavesInTheUsersFolderAndReadsItBackAtTheNextStart) {
+    const std::string shipped = testsupport::ReadFile(program_dir / "MERIDOLA.INI");
+    meridola = Start();
+    std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
+    CloseWindow(window);
+    ASSERT_EQ(WaitFor(meridola, 15s), 0);
+
+    // Saved in the user's folder, from the shipped defaults; nothing beside the program.
+    {
+        const platform::TIniFile saved((user_dir / "MERIDOLA.INI").string());
+        EXPECT_EQ(saved.ReadString("General", "UpperChan", ""), "1");
+        EXPECT_EQ(saved.ReadSection("Reverb parameters").size(), 28u);
+        EXPECT_TRUE(fs::exists(user_dir / "MIXER.DAT"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(program_dir / "MERIDOLA.INI"), shipped);
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir), fs::directory_iterator()), 2);
+
+    // The upper manual on channel 4, as a run before might have left it, in a file whose name
+    // a user wrote in lower case: the next start finds it, reads it, and saves into it.
+    platform::TIniFile((user_dir / "MERIDOLA.INI").string())
+        .WriteString("General", "UpperChan", "4");
+    fs::rename(user_dir / "MERIDOLA.INI", user_dir / "meridola.ini");
+    const int device = MonitorDevice();
+    ASSERT_GE(device, 0);
+    meridola = Start();
+    window = WaitForWindow();
+    ASSERT_FALSE(window.empty()) << "no MERIDOLA window at the second start";
+    ChooseMidiOutput(window, device);
+    Xdotool({"key", "q"});
+    std::this_thread::sleep_for(300ms);
+    CloseWindow(window);
+    ASSERT_EQ(WaitFor(meridola, 15s), 0);
+
+    const std::vector<std::string> played =
+        LogMessages(testsupport::ReadFile(windir.file("MIDIMON.LOG")));
+    EXPECT_NE(std::find(played.begin(), played.end(), "93 3C 64"), played.end());
+    EXPECT_EQ(std::find(played.begin(), played.end(), "90 3C 64"), played.end());
+    EXPECT_EQ(platform::TIniFile((user_dir / "meridola.ini").string())
+                  .ReadString("General", "UpperChan", ""),
+              "4");
+    EXPECT_FALSE(fs::exists(user_dir / "MERIDOLA.INI"));
+    EXPECT_EQ(testsupport::ReadFile(program_dir / "MERIDOLA.INI"), shipped);
 }
 
 } // namespace

@@ -172,6 +172,14 @@ TEST(WindowsDirectory, ResolvesBareNamesThereAndPathsAsGiven) {
     // File names match without regard to case, as on the old system.
     WriteFile(windir.file("control.ini"), "");
     EXPECT_EQ(platform::ResolveWindowsFile("CONTROL.INI"), windir.file("control.ini"));
+    // So does the file of a path, in its folder as given.
+    const fs::path program = windir.path() / "Program";
+    fs::create_directories(program);
+    WriteFile(program / "meridola.ini", "");
+    EXPECT_EQ(platform::ResolveWindowsFile((program / "MERIDOLA.INI").string()),
+              program / "meridola.ini");
+    EXPECT_EQ(platform::ResolveWindowsFile((windir.path() / "program" / "MERIDOLA.INI").string()),
+              windir.path() / "program" / "MERIDOLA.INI");
 }
 
 TEST(WindowsDirectory, ProgramDirectoryIsTheExecutablesFolderWithSlash) {
