@@ -53,6 +53,7 @@ bool IsBridgeClientName(std::string_view client) {
 
 bool WriteMidiBridgeStatus(const fs::path& windows_dir, const MidiBridgeStatus& status) {
     std::ostringstream text;
+    text << "pid=" << status.pid << '\n';
     for (const auto& port : status.ports)
         text << "port=" << OneLine(port.system) << ' ' << OneLine(port.name) << '\n';
     for (const Counter& counter : kCounters)
@@ -84,6 +85,10 @@ std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const fs::path& windows_dir
             continue;
         const std::string key = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
+        if (key == "pid") {
+            std::from_chars(value.data(), value.data() + value.size(), status.pid);
+            continue;
+        }
         if (key == "port") {
             const auto space = value.find(' ');
             if (space != std::string::npos)
@@ -96,9 +101,8 @@ std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const fs::path& windows_dir
             std::uint64_t number = 0;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), number);
-            status.*counter.field = (error == std::errc() && end == value.data() + value.size())
-                                        ? number
-                                        : 0;
+            status.*counter.field =
+                (error == std::errc() && end == value.data() + value.size()) ? number : 0;
         }
     }
     return status;

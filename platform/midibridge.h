@@ -26,8 +26,9 @@ struct MidiBridgeStatus {
         std::string name;   // client:port as others see it
     };
     std::vector<Port> ports;
-    std::uint64_t received = 0;  // whole messages that came in
-    std::uint64_t delivered = 0; // handed on and accepted
+    std::int64_t pid = 0;                  // the bridge's process
+    std::uint64_t received = 0;            // whole messages that came in
+    std::uint64_t delivered = 0;           // handed on and accepted
     std::uint64_t dropped_incomplete = 0;  // cut off, without end, too long, stray bytes
     std::uint64_t dropped_flood = 0;       // more than the bridge could hold at once
     std::uint64_t dropped_undelivered = 0; // refused by the multimedia system or its driver
@@ -36,7 +37,8 @@ struct MidiBridgeStatus {
 inline constexpr const char* kMidiBridgeStatusFile = "MIDIBRIDGE.STATUS";
 
 // Writes the status whole (a temporary file renamed over), so a reader never sees half.
-bool WriteMidiBridgeStatus(const std::filesystem::path& windows_dir, const MidiBridgeStatus& status);
+bool WriteMidiBridgeStatus(const std::filesystem::path& windows_dir,
+                           const MidiBridgeStatus& status);
 // Nothing when the file is missing; unknown lines are skipped, bad numbers read as 0.
 std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const std::filesystem::path& windows_dir);
 

@@ -100,8 +100,9 @@ bool SingleInstance::Running(const std::string& program, const fs::path& windows
     const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0)
         return false;
-    const bool running = connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                         SameUser(client);
+    const bool running =
+        connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        SameUser(client);
     close(client);
     return running;
 }

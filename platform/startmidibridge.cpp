@@ -56,7 +56,7 @@ MidiBridgeStart StartMidiBridge() {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? MidiBridgeStart::Started
-                                                          : MidiBridgeStart::Failed;
+                                                         : MidiBridgeStart::Failed;
 }
 
 } // namespace platform

@@ -185,8 +185,8 @@ void StatusBridge(tools::JsonWriter& json) {
 }
 
 using StatusSection = void (*)(tools::JsonWriter&);
-const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,
-                                         StatusMemory,   StatusBanks, StatusMidi, StatusBridge};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,   StatusMemory,
+                                         StatusBanks,    StatusMidi,  StatusBridge};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();

@@ -116,8 +116,7 @@ bool FindPort(Device& device, RtMidiOut& out) {
             return true;
         }
         const auto parts = midiports::SplitPortName(device.api, name);
-        if (same_names < 0 && parts.client == device.name.client &&
-            parts.port == device.name.port)
+        if (same_names < 0 && parts.client == device.name.client && parts.port == device.name.port)
             same_names = static_cast<int>(i);
     }
     if (same_names < 0)

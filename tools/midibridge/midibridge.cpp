@@ -8,6 +8,7 @@
 #include "platform/singleinstance.h"
 #include "platform/windir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -97,6 +99,12 @@ struct InputPort : MidiStreamParser::Sink {
     Counts* counts = nullptr;
     std::unique_ptr<RtMidiIn> in;
     midiports::ErrorTrap trap;
+    // RtMidi holds everything after a SysEx start until some event ends with F7; a sender that
+    // never sends one would hold the port's messages for ever. When the port has been quiet a
+    // while, the bridge sends it a lone F7 of its own from this port, and drops what was cut.
+    std::unique_ptr<RtMidiOut> flusher;
+    midiports::ErrorTrap flusher_trap;
+    bool flush_sent = false; // under `mutex`
 
     std::mutex mutex; // the parser, fed on the port's thread, checked on the main one
     MidiStreamParser parser;
@@ -115,12 +123,27 @@ struct InputPort : MidiStreamParser::Sink {
             return;
         std::lock_guard lock(port->mutex);
         port->last_byte = Clock::now();
+        if (port->flush_sent && message->back() == 0xF7) {
+            // Our own F7: what it ended was cut off by its sender.
+            port->flush_sent = false;
+            port->parser.Feed(message->data(), message->size() - 1, *port);
+            port->parser.Abandon();
+            return;
+        }
         port->parser.Feed(message->data(), message->size(), *port);
     }
     void DropStale(Clock::time_point now) {
         std::lock_guard lock(mutex);
-        if (parser.Pending() && now - last_byte > kStaleMessage)
+        if (now - last_byte <= kStaleMessage)
+            return;
+        if (parser.Pending())
             parser.Abandon();
+        if (flusher && !flush_sent) {
+            const std::uint8_t end = 0xF7;
+            flush_sent = true;
+            last_byte = now;
+            flusher->sendMessage(&end, 1);
+        }
     }
     std::uint64_t Dropped() {
         std::lock_guard lock(mutex);
@@ -171,6 +194,59 @@ MMRESULT Deliver(HMIDIOUT handle, const std::vector<std::uint8_t>& bytes) {
     return result;
 }
 
+// The ports named like ours ("client:port" both `name`), by their RtMidi names.
+std::vector<std::string> OwnPortCandidates(RtMidi::Api api, const std::string& name) {
+    std::vector<std::string> found;
+    midiports::ErrorTrap trap;
+    try {
+        RtMidiOut out(api, "MERIDOLA bridge");
+        trap.Attach(out);
+        const unsigned count = out.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string rtmidi_name = out.getPortName(i);
+            const auto parts = midiports::SplitPortName(api, rtmidi_name);
+            if (IsBridgeClientName(parts.client) && parts.port == name)
+                found.push_back(rtmidi_name);
+        }
+    } catch (const RtMidiError&) {
+    }
+    return found;
+}
+
+// Connects the port's flusher to the port just opened: the one of its name that was not
+// there before. Without a single such port there is no flusher.
+void OpenFlusher(InputPort& port, const std::vector<std::string>& before) {
+    try {
+        auto out = std::make_unique<RtMidiOut>(port.api, "MERIDOLA bridge");
+        port.flusher_trap.Attach(*out);
+        bool found = false;
+        for (int attempt = 0; attempt < 50 && !found; ++attempt) {
+            const unsigned count = out->getPortCount();
+            int ours = -1;
+            int fresh = 0;
+            for (unsigned i = 0; i < count; ++i) {
+                const std::string rtmidi_name = out->getPortName(i);
+                const auto parts = midiports::SplitPortName(port.api, rtmidi_name);
+                if (!IsBridgeClientName(parts.client) || parts.port != port.name)
+                    continue;
+                if (std::find(before.begin(), before.end(), rtmidi_name) == before.end()) {
+                    ours = static_cast<int>(i);
+                    ++fresh;
+                }
+            }
+            if (fresh == 1) {
+                out->openPort(static_cast<unsigned>(ours), "flush");
+                found = out->isPortOpen();
+            } else {
+                usleep(10000); // the new port may take a moment to be listed
+            }
+        }
+        if (found)
+            port.flusher = std::move(out);
+    } catch (const RtMidiError&) {
+    }
+}
+
 int Fail(const std::string& reason) {
     std::cerr << "midibridge: " << reason << '\n';
     return 1;
@@ -213,6 +289,7 @@ int main(int argc, char** argv) {
     Counts counts;
     std::vector<std::unique_ptr<InputPort>> ports;
     MidiBridgeStatus status;
+    status.pid = getpid();
     for (RtMidi::Api api : midiports::kApis) {
         if (!midiports::Available(api))
             continue;
@@ -236,7 +313,9 @@ int main(int argc, char** argv) {
             port->trap.Attach(*port->in);
             port->in->ignoreTypes(false, false, false);
             port->in->setCallback(&InputPort::Arrived, port.get());
+            const auto before = OwnPortCandidates(api, port->name);
             port->in->openVirtualPort(port->name);
+            OpenFlusher(*port, before);
             if (port->trap.failed) {
                 std::cerr << "midibridge: " << midiports::ApiName(api) << " port \"" << port->name
                           << "\": " << port->trap.text << '\n';
@@ -287,6 +366,8 @@ int main(int argc, char** argv) {
     }
 
     // The ports first, so nothing arrives for a device being closed.
+    for (auto& port : ports)
+        port->flusher.reset();
     ports.clear();
     for (Target& target : targets)
         if (target.open)
