@@ -165,29 +165,29 @@ std::vector<MidiBytes> RecordingPort::WaitFor(std::size_t count,
 
 namespace {
 
-// Connections of a JACK port, by its full name; -1 when there is no such port.
-int JackConnections(const std::string& port_name) {
+constexpr const char* kSenderClient = "meridola-test-sender";
+
+// Whether a port of the test's sender is connected to the JACK port `port_name`.
+bool SenderConnected(const std::string& port_name) {
     jack_status_t status{};
     jack_client_t* client = jack_client_open("meridola-test-look", JackNoStartServer, &status);
     if (client == nullptr)
         return -1;
-    int count = -1;
-    if (jack_port_t* port = jack_port_by_name(client, port_name.c_str())) {
-        count = 0;
+    bool connected = false;
+    if (jack_port_t* port = jack_port_by_name(client, port_name.c_str()))
         if (const char** names = jack_port_get_all_connections(client, port)) {
-            while (names[count] != nullptr)
-                ++count;
+            for (int i = 0; names[i] != nullptr; ++i)
+                connected = connected || std::string(names[i]).rfind(kSenderClient, 0) == 0;
             jack_free(names);
         }
-    }
     jack_client_close(client);
-    return count;
+    return connected;
 }
 
 } // namespace
 
 SendingPort::SendingPort(RtMidi::Api api, const std::string& target) {
-    out_ = std::make_unique<RtMidiOut>(api, "meridola-test-sender");
+    out_ = std::make_unique<RtMidiOut>(api, kSenderClient);
     std::string name;
     WaitUntil(
         [&] {
@@ -195,12 +195,10 @@ SendingPort::SendingPort(RtMidi::Api api, const std::string& target) {
             for (unsigned i = 0; i < count; ++i) {
                 name = out_->getPortName(i);
                 if (name.rfind(target, 0) == 0) {
-                    const int before = api == RtMidi::UNIX_JACK ? JackConnections(name) : 0;
                     out_->openPort(i, "out");
                     // JACK connects in the server's own time: what is sent before is lost.
                     if (api == RtMidi::UNIX_JACK)
-                        WaitUntil([&] { return JackConnections(name) > before; },
-                                  std::chrono::seconds(5));
+                        WaitUntil([&] { return SenderConnected(name); }, std::chrono::seconds(5));
                     return true;
                 }
             }
