@@ -91,8 +91,9 @@ JackServer::JackServer() {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     // -r: no realtime scheduling, which root in a container and a normal user may both lack.
-    pid_ = Spawn({"jackd", "-n", name_, "-r", "-t", "2000", "-d", "dummy", "-r", "48000", "-p",
-                  "128", "-C", "0", "-P", "0"},
+    // -S: synchronous, so a client late under load delays a cycle instead of losing it.
+    pid_ = Spawn({"jackd", "-n", name_, "-r", "-S", "-t", "2000", "-d", "dummy", "-r", "48000",
+                  "-p", "128", "-C", "0", "-P", "0"},
                  log_);
     if (pid_ < 0) {
         error_ = "jackd could not be started";
