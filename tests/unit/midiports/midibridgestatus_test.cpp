@@ -57,3 +57,17 @@ TEST(IsBridgeClientName, KnowsTheBridgesClientsAndJacksRenamingsOnly) {
 }
 
 } // namespace
+
+#include "platform/profile.h"
+#include "platform/startmidibridge.h"
+
+namespace {
+
+TEST(StartMidiBridge, AutoStartZeroInSystemIniStartsNothing) {
+    testsupport::TempWindowsDirectory windir;
+    platform::WritePrivateProfileString("MIDIBridge", "AutoStart", "0", "SYSTEM.INI");
+    EXPECT_EQ(platform::StartMidiBridge(), platform::MidiBridgeStart::Disabled);
+    EXPECT_FALSE(platform::MidiBridgeRunning(windir.path()));
+}
+
+} // namespace
