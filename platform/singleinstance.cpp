@@ -94,6 +94,19 @@ std::string SingleInstance::SocketName(const std::string& program, const fs::pat
     return "meridola-single-instance/" + program + "/" + std::to_string(getuid()) + "/" + hash;
 }
 
+bool SingleInstance::Running(const std::string& program, const fs::path& windows_dir) {
+    socklen_t length = 0;
+    const sockaddr_un address = AbstractAddress(SocketName(program, windows_dir), length);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return false;
+    const bool running =
+        connect(client, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        SameUser(client);
+    close(client);
+    return running;
+}
+
 bool SingleInstance::Acquire() {
     if (listen_fd_ >= 0)
         return true;

@@ -29,6 +29,10 @@ public:
     // long: a caller that connected but says nothing is given a moment, then dropped.
     bool TakeActivateRequest();
 
+    // True while a first instance of `program` of this user listens for `windows_dir`. Asks
+    // nothing of it: the call is closed at once, and the listener drops it.
+    static bool Running(const std::string& program, const std::filesystem::path& windows_dir);
+
     // The abstract socket name (without its leading NUL) for `windows_dir`.
     static std::string SocketName(const std::string& program,
                                   const std::filesystem::path& windows_dir);

@@ -21,17 +21,19 @@ namespace platform {
 namespace {
 
 // What a freshly installed system has in its SYSTEM/ folder.
-constexpr std::array<std::string_view, 4> kSystemFiles{"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv",
-                                                       "midimon.drv"};
+constexpr std::array<std::string_view, 5> kSystemFiles{"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv",
+                                                       "midimon.drv", "midiports.drv"};
 
-// The card's own synth is device 0, then QUINTARO, then the MIDI Monitor.
+// The card's own synth is device 0, then QUINTARO, then the MIDI Monitor, then the ports of
+// the ALSA sequencer and JACK, as many as there are.
 constexpr std::string_view kSystemIni = "[sndblst.drv]\n"
                                         "Port=220\n"
                                         "\n"
                                         "[drivers]\n"
                                         "midi=awe32syn.drv\n"
                                         "midi1=quintaro.drv\n"
-                                        "midi2=midimon.drv\n";
+                                        "midi2=midimon.drv\n"
+                                        "midi3=midiports.drv\n";
 
 fs::path HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')

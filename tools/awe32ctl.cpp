@@ -5,7 +5,9 @@
 #include "card/managerstate.h"
 #include "card/synth.h"
 #include "card/virtualcard.h"
+#include "platform/midibridge.h"
 #include "platform/ports.h"
+#include "platform/windir.h"
 #include "tools/jsonwriter.h"
 
 #include <cstdio>
@@ -22,7 +24,8 @@ The sound card of the Windows directory ($WINDIR).
 Commands:
   status   print the card's state as JSON: base port, mixer levels and registers,
            the effects engine's registers, sound memory, emulation, user banks and
-           the MIDI messages the synthesizer received
+           the MIDI messages the synthesizer received, and the MIDI bridge: whether
+           it runs, its ports, the messages it received, delivered and dropped
   reset    power the card off and on
   memory --total-k N
            install N K of sound memory (0 to 28672; not below what the loaded
@@ -153,9 +156,38 @@ void StatusMidi(tools::JsonWriter& json) {
     });
 }
 
+// The MIDI bridge of this Windows directory: whether it runs, its ports and what it did.
+void StatusBridge(tools::JsonWriter& json) {
+    const auto windir = platform::WindowsDirectory();
+    const bool running = platform::MidiBridgeRunning(windir);
+    json.Object("bridge", [&] {
+        json.Field("running", running);
+        // A bridge that ended leaves no ports; one killed may have left its file behind.
+        const auto status = running ? platform::ReadMidiBridgeStatus(windir) : std::nullopt;
+        json.Key("ports");
+        json.BeginArray();
+        if (status)
+            for (const auto& port : status->ports) {
+                json.BeginObject();
+                json.Field("system", port.system);
+                json.Field("name", port.name);
+                json.EndObject();
+            }
+        json.EndArray();
+        const platform::MidiBridgeStatus counts = status.value_or(platform::MidiBridgeStatus{});
+        json.Field("received", counts.received);
+        json.Field("delivered", counts.delivered);
+        json.Object("dropped", [&] {
+            json.Field("incomplete", counts.dropped_incomplete);
+            json.Field("flood", counts.dropped_flood);
+            json.Field("undelivered", counts.dropped_undelivered);
+        });
+    });
+}
+
 using StatusSection = void (*)(tools::JsonWriter&);
-const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,
-                                         StatusMemory,   StatusBanks, StatusMidi};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,   StatusMemory,
+                                         StatusBanks,    StatusMidi,  StatusBridge};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();

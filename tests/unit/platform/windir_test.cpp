@@ -13,11 +13,12 @@ using testsupport::WriteFile;
 
 namespace {
 
-const char* const kSystemFiles[] = {"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv", "midimon.drv"};
+const char* const kSystemFiles[] = {"AWEMAN.DLL", "awe32syn.drv", "quintaro.drv", "midimon.drv",
+                                    "midiports.drv"};
 
 constexpr const char* kFreshSystemIni =
     "[sndblst.drv]\nPort=220\n\n[drivers]\n"
-    "midi=awe32syn.drv\nmidi1=quintaro.drv\nmidi2=midimon.drv\n";
+    "midi=awe32syn.drv\nmidi1=quintaro.drv\nmidi2=midimon.drv\nmidi3=midiports.drv\n";
 
 // A stand-in for the build's system/ folder, with every file a fresh system links to.
 struct SourceFolder {
