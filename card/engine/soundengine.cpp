@@ -371,10 +371,13 @@ int SoundEngine::Render(int len, float* left, float* right) {
         std::fill(buffer.begin(), buffer.begin() + len, 0.0f);
     }
     const std::uint64_t now = card::MonotonicNowNs();
-    const std::uint64_t latency_ns = static_cast<std::uint64_t>(period_frames_ * 1e9 / kSampleRate);
+    // One period after its stamp, less FluidSynth's own 64-frame block, by which an event
+    // taken between two calls may come late: the delay then stays within one period.
+    const int delay_frames = std::max(0, period_frames_ - fluid_synth_get_internal_bufsize(synth_));
+    const std::uint64_t latency_ns = static_cast<std::uint64_t>(delay_frames * 1e9 / kSampleRate);
     int done = 0;
     std::uint64_t played = 0;
-    // Each message is played one period after its stamp, at that place within the block.
+    // Each message is played at its place within the block.
     while (done < len) {
         std::uint64_t stamp = 0;
         int until = len;
