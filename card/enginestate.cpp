@@ -137,16 +137,25 @@ bool SpawnEngine() {
     return true;
 }
 
-bool HeartbeatFresh(const EngineShared& shared, std::uint64_t now) {
-    const std::uint64_t beat = Load(shared.heartbeat_ns);
-    return Load(shared.pid) != 0 && beat != 0 && now >= beat &&
-           now - beat < kEngineHeartbeatTimeoutNs;
-}
+// What this process last found: the engine of that record with that pid lived at that time.
+struct Verified {
+    const EngineShared* shared = nullptr;
+    std::uint32_t pid = 0;
+    std::uint64_t at_ns = 0;
+};
+thread_local Verified t_verified;
 
-// The usual case is one load and one comparison: an engine beats.
+// The usual case is two loads and comparisons: the engine this thread saw lately still has
+// its pid in the record (an engine that ends clears it).
 void EnsureEngine(EngineShared& shared, std::uint64_t now) {
-    if (HeartbeatFresh(shared, now))
+    const std::uint32_t pid = Load(shared.pid);
+    if (pid != 0 && t_verified.shared == &shared && t_verified.pid == pid &&
+        now - t_verified.at_ns < kEngineCheckIntervalNs)
         return;
+    if (EngineLives(shared)) {
+        t_verified = {&shared, pid, now};
+        return;
+    }
     std::uint64_t attempt = Load(shared.start_attempt_ns);
     if (attempt != 0 && now >= attempt && now - attempt < kStartIntervalNs)
         return;
@@ -239,6 +248,21 @@ bool ProcessAlive(std::uint32_t pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+bool EngineLives(const EngineShared& shared) {
+    const std::uint32_t pid = Load(shared.pid);
+    if (!ProcessAlive(pid))
+        return false;
+    // A pid left by an engine that crashed may have been given to another program since.
+    char comm[32] = {};
+    const int fd = open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // no /proc to ask: trust the record
+    const ssize_t n = read(fd, comm, sizeof comm - 1);
+    close(fd);
+    return n > 0 &&
+           std::strncmp(comm, kEngineExecutableName, std::strlen(kEngineExecutableName)) == 0;
+}
+
 bool AnyDeviceOpen(EngineShared& shared) {
     bool any = false;
     for (auto& slot : shared.open_devices) {
@@ -272,8 +296,7 @@ EngineStatus ReadEngineStatus() {
         status.reason = "the card cannot be reached: " + error;
         return status;
     }
-    const std::uint64_t now = MonotonicNowNs();
-    const bool alive = HeartbeatFresh(*shared, now) && ProcessAlive(Load(shared->pid));
+    const bool alive = EngineLives(*shared);
     // Decode on a copy of the texts, taken while no rewrite was under way.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint64_t before = Load(shared->text_version);

@@ -29,7 +29,7 @@ inline constexpr std::size_t kEngineTextBytes = 256;
 struct EngineShared {
     std::uint32_t state; // EngineRunState
     std::uint32_t pid;
-    std::uint64_t heartbeat_ns;     // CLOCK_MONOTONIC, renewed by the engine a few times a second
+    std::uint64_t started_ns;       // CLOCK_MONOTONIC when the running engine started
     std::uint64_t start_attempt_ns; // when a process last started an engine
     std::uint64_t stop_requested;   // non-zero: the engine ends at its next look
     std::uint64_t capture_start_ns; // CLOCK_MONOTONIC of the capture's first sample, 0: none
@@ -49,8 +49,9 @@ static_assert(sizeof(EngineShared) % 8 == 0);
 
 inline constexpr char kEngineStateFile[] = "awe32-engine.state";
 inline constexpr char kEngineExecutableName[] = "awe32engine";
-// An engine whose heartbeat is older than this is taken for gone.
-inline constexpr std::uint64_t kEngineHeartbeatTimeoutNs = 2'000'000'000;
+// A process that found the engine alive trusts that for this long before it looks again (the
+// engine writes nothing while idle, so an idle card's files stay untouched).
+inline constexpr std::uint64_t kEngineCheckIntervalNs = 500'000'000;
 
 // The record of the current Windows directory; null (and `error` set) when it cannot be mapped.
 EngineShared* MapEngineShared(std::string* error = nullptr);
@@ -94,6 +95,8 @@ void PublishEngineTexts(EngineShared& shared, const std::string& output,
                         const std::string& mt32);
 // Whether process `pid` lives (a zombie or a stranger's process counts as living).
 bool ProcessAlive(std::uint32_t pid);
+// Whether the engine named in the record runs: its process lives and is the engine program.
+bool EngineLives(const EngineShared& shared);
 // Any process left with the synth device open (dead holders are cleared).
 bool AnyDeviceOpen(EngineShared& shared);
 

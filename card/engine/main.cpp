@@ -131,7 +131,7 @@ int Run() {
     __atomic_store_n(&shared.stop_requested, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&shared.capture_start_ns, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&shared.pid, static_cast<std::uint32_t>(getpid()), __ATOMIC_RELEASE);
-    __atomic_store_n(&shared.heartbeat_ns, started, __ATOMIC_RELEASE);
+    __atomic_store_n(&shared.started_ns, started, __ATOMIC_RELEASE);
     State state{shared, "none", "", "", ""};
     state.Publish(card::EngineRunState::Starting);
 
@@ -225,7 +225,8 @@ int Run() {
     }
     state.Publish(sound ? card::EngineRunState::Running : card::EngineRunState::Silent);
 
-    // The control loop: heartbeat, requests, the manager's banks, idleness.
+    // The control loop: requests, the manager's banks, idleness. It writes nothing to the
+    // card's records while nothing happens.
     std::uint64_t last_activity = started;
     std::uint64_t last_manager = 0;
     const std::uint64_t idle_ns =
@@ -233,7 +234,6 @@ int Run() {
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::uint64_t now = card::MonotonicNowNs();
-        __atomic_store_n(&shared.heartbeat_ns, now, __ATOMIC_RELEASE);
         if (__atomic_load_n(&shared.stop_requested, __ATOMIC_ACQUIRE))
             break;
         if (!Exists(windir.string()))
@@ -261,7 +261,6 @@ int Run() {
     __atomic_store_n(&shared.capture_start_ns, 0, __ATOMIC_RELEASE);
     state.Publish(card::EngineRunState::Stopped);
     __atomic_store_n(&shared.pid, 0u, __ATOMIC_RELEASE);
-    __atomic_store_n(&shared.heartbeat_ns, 0u, __ATOMIC_RELEASE);
     return 0;
 }
 

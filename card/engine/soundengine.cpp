@@ -81,7 +81,7 @@ bool SoundEngine::Open(const std::string& soundfont, std::string* reason) {
     for (int p = 0; p < 128; ++p)
         found += fluid_sfont_get_preset(rom_, 127, p) != nullptr;
     mt32_bank_ = found >= 32 ? 127 : -1;
-    emulation_ = card::ReadManagerStatus().emulation;
+    emulation_ = card::PeekManagerStatus().emulation;
     FollowManager();
     ResetChannels();
     FollowRegisters();
@@ -103,7 +103,12 @@ void SoundEngine::StopCapture() {
 }
 
 void SoundEngine::FollowManager() {
-    const card::ManagerStatus status = card::ReadManagerStatus();
+    // Looked at without the card's lock: the engine writes nothing to the manager's record.
+    const std::uint64_t fingerprint = card::ManagerStateFingerprint();
+    if (fingerprint == manager_fingerprint_ && synth_)
+        return;
+    manager_fingerprint_ = fingerprint;
+    const card::ManagerStatus status = card::PeekManagerStatus();
     if (status.emulation != emulation_.load()) {
         emulation_ = status.emulation;
         reselect_ = true;

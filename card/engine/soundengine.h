@@ -88,6 +88,7 @@ private:
     std::mutex banks_mutex_;
     std::map<int, std::unique_ptr<UserBankFont>> banks_;
     std::map<int, std::string> bank_keys_; // what was loaded, to see a change
+    std::uint64_t manager_fingerprint_ = 0;
 
     // Register state as last applied.
     bool registers_known_ = false;

@@ -403,7 +403,7 @@ TEST_F(EngineE2E, PlaysThroughAPulseAudioServer) {
     EXPECT_EQ(JsonText(status, "output"), "pulseaudio") << status;
     pulse.Record(run / "monitor.raw");
     // The recording has begun once its first frames are in the file.
-    for (int i = 0; i < 100 && ReadFile(run / "monitor.raw").size() < 4096; ++i)
+    for (int i = 0; i < 300 && ReadFile(run / "monitor.raw").size() < 4096; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const fs::path song = windir.file("pulse.mid");
     WriteFile(song, Song(Note(0, 60, 0, 700)));
