@@ -49,20 +49,27 @@ struct Cached {
     std::string error;
     bool Matches(const char* windir) const { return windir ? env_set && env == windir : !env_set; }
 };
-std::atomic<Cached*> g_cached{nullptr};
-std::mutex g_cache_mutex;
-std::vector<std::unique_ptr<Cached>>& AllCached() {
-    static auto* all = new std::vector<std::unique_ptr<Cached>>(); // never freed: in use by readers
-    return *all;
+// Freed when the program ends or the module that holds this code is unloaded, as the card's
+// other records are.
+struct Cache {
+    std::mutex mutex;
+    std::atomic<Cached*> current{nullptr};
+    std::vector<std::unique_ptr<Cached>> all; // kept: another thread may still use an old one
+    ~Cache() { current = nullptr; }
+};
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
 }
 
 Cached* Current() {
     const char* windir = std::getenv("WINDIR");
-    Cached* c = g_cached.load(std::memory_order_acquire);
+    Cache& cache = TheCache();
+    Cached* c = cache.current.load(std::memory_order_acquire);
     if (c && c->Matches(windir))
         return c;
-    std::lock_guard<std::mutex> guard(g_cache_mutex);
-    c = g_cached.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    c = cache.current.load(std::memory_order_acquire);
     if (c && c->Matches(windir))
         return c;
     auto fresh = std::make_unique<Cached>();
@@ -76,8 +83,8 @@ Cached* Current() {
         fresh->error = e.what();
     }
     Cached* result = fresh.get();
-    AllCached().push_back(std::move(fresh));
-    g_cached.store(result, std::memory_order_release);
+    cache.all.push_back(std::move(fresh));
+    cache.current.store(result, std::memory_order_release);
     return result;
 }
 
