@@ -265,6 +265,82 @@ ManagerStatus ReadManagerStatus() {
     return status;
 }
 
+namespace {
+
+// The record's bytes, copied with relaxed loads: another process may be writing them.
+void CopyRelaxed(const ManagerState& from, ManagerState& to) {
+    const auto* src = reinterpret_cast<const std::uint32_t*>(&from);
+    auto* dst = reinterpret_cast<std::uint32_t*>(&to);
+    static_assert(sizeof(ManagerState) % 4 == 0);
+    for (std::size_t i = 0; i < sizeof(ManagerState) / 4; ++i)
+        dst[i] = __atomic_load_n(&src[i], __ATOMIC_RELAXED);
+}
+
+const ManagerState* SharedState() {
+    try {
+        return &static_cast<ManagerRecord*>(Record().Get()->record())->state;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::uint64_t ManagerStateFingerprint() {
+    const ManagerState* s = SharedState();
+    if (!s)
+        return 0;
+    // FNV-1a over what a player depends on: the emulation and each bank's contents.
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](std::uint32_t v) {
+        hash ^= v;
+        hash *= 1099511628211ull;
+    };
+    mix(__atomic_load_n(&s->emulation, __ATOMIC_RELAXED));
+    for (const auto& bank : s->banks) {
+        mix(__atomic_load_n(&bank.loaded, __ATOMIC_RELAXED));
+        mix(__atomic_load_n(&bank.size_words, __ATOMIC_RELAXED));
+        mix(__atomic_load_n(&bank.preset_count, __ATOMIC_RELAXED));
+        const auto* file = reinterpret_cast<const std::uint32_t*>(bank.file);
+        for (std::size_t i = 0; i < sizeof bank.file / 4; ++i)
+            mix(__atomic_load_n(&file[i], __ATOMIC_RELAXED));
+    }
+    return hash;
+}
+
+ManagerStatus PeekManagerStatus() {
+    ManagerStatus status;
+    const ManagerState* shared = SharedState();
+    if (!shared)
+        return status;
+    auto first = std::make_unique<ManagerState>();
+    auto second = std::make_unique<ManagerState>();
+    CopyRelaxed(*shared, *first);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        CopyRelaxed(*shared, *second);
+        if (std::memcmp(first.get(), second.get(), sizeof(ManagerState)) == 0)
+            break;
+        std::swap(first, second);
+    }
+    const ManagerState& s = *first;
+    status.memory.total_words = s.total_words;
+    status.memory.free_words = FreeWords(s);
+    status.emulation = s.emulation < kEmulationCount ? static_cast<std::uint16_t>(s.emulation) : 0;
+    for (std::uint16_t i = 0; i < kUserBankCount; ++i) {
+        const auto& b = s.banks[i];
+        if (!b.loaded)
+            continue;
+        UserBankStatus bank;
+        bank.bank = i;
+        bank.file = Text(b.file);
+        bank.description = Text(b.description);
+        bank.presets = b.preset_count <= 128 ? b.preset_count : 128;
+        bank.size_words = b.size_words;
+        status.banks.push_back(std::move(bank));
+    }
+    return status;
+}
+
 bool SetSoundMemoryTotal(std::uint32_t total_words, std::string* reason) {
     std::string why;
     ManagerResult result = WithState([&](ManagerState& s) {

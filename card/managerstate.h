@@ -76,6 +76,12 @@ ManagerResult GetEmulation(std::uint16_t& index);
 ManagerResult SetEmulation(std::uint16_t index);
 
 ManagerStatus ReadManagerStatus();
+// The same without taking the card's lock, so that the reader writes nothing to the shared
+// record (the sound engine looks often, and an idle card's files stay untouched). Read until
+// two copies agree; `changed_since` lets a caller skip the copy when nothing moved.
+ManagerStatus PeekManagerStatus();
+// A number that changes whenever the emulation or a user bank changes; read without the lock.
+std::uint64_t ManagerStateFingerprint();
 
 // Changes the card's installed sound memory, a setting of the card kept in whole K in AWE32HW.INI
 // of the Windows directory ([Sound memory] InstalledK), so that it outlasts resets and reboots.

@@ -1,5 +1,6 @@
 #include "card/synth.h"
 
+#include "card/enginestate.h"
 #include "card/staterecord.h"
 
 #include <array>
@@ -78,6 +79,7 @@ std::string FormatMessage(std::uint32_t message) {
 void SynthShortMessage(std::uint32_t message) {
     if (MessageLength(static_cast<std::uint8_t>(message)) == 0)
         return; // nothing the synthesizer can play
+    EngineShortMessage(message);
     try {
         auto file = Record().Get();
         MappedLock guard(*file);
@@ -95,6 +97,7 @@ void SynthShortMessage(std::uint32_t message) {
 void SynthLongMessage(const std::uint8_t* data, std::size_t length) {
     if (data == nullptr || length == 0)
         return;
+    EngineLongMessage(data, length);
     try {
         auto file = Record().Get();
         MappedLock guard(*file);

@@ -1,6 +1,7 @@
 #pragma once
 // The card's synthesizer. It is fed by the manager library (message 401) and by the card's MIDI
-// synth driver. For now it is silent: it counts what it receives and keeps the last messages.
+// synth driver. It counts what it receives and keeps the last messages, and hands every message
+// to the card's sound engine (card/enginestate.h), which plays it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@ namespace card {
 
 // A short message: status byte in bits 0..7, data bytes in 8..15 and 16..23.
 void SynthShortMessage(std::uint32_t message);
-// A long message (system exclusive): counted, not played.
+// A long message (system exclusive): counted, and played by the engine.
 void SynthLongMessage(const std::uint8_t* data, std::size_t length);
 
 struct SynthStatus {

@@ -279,6 +279,23 @@ void EnableInterrupts() {
     m->file->Unlock();
 }
 
+std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port) {
+    const int data = EmuDataIndex(data_port);
+    CardState* s = t_locked ? t_locked->state : State();
+    if (data < 0)
+        return 0xFFFF;
+    if (!s)
+        return 0;
+    if (data == 2 && pointer == kSampleCounterPointer)
+        return SampleCounter(*s);
+    return Load(s->emu[data][pointer]);
+}
+
+std::uint8_t PeekMixerRegister(std::uint8_t reg) {
+    CardState* s = State();
+    return s ? Load(s->mixer[reg]) : kMixerResetValues[reg];
+}
+
 void PowerCycle() {
     EnableInterrupts();
     Mapping* m = Current();

@@ -2,6 +2,7 @@
 // the ports, as MERIDOLA and QUINTARO do, and prints it as JSON; `reset` powers it off and on.
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/enginestate.h"
 #include "card/managerstate.h"
 #include "card/synth.h"
 #include "card/virtualcard.h"
@@ -27,6 +28,9 @@ Commands:
            the MIDI messages the synthesizer received, and the MIDI bridge: whether
            it runs, its ports, the messages it received, delivered and dropped
   reset    power the card off and on
+  engine start|stop|status
+           start the card's sound engine (and wait until it plays or says why it
+           is silent), stop it (and wait until it has ended), or print its state
   memory --total-k N
            install N K of sound memory (0 to 28672; not below what the loaded
            user banks take)
@@ -156,6 +160,26 @@ void StatusMidi(tools::JsonWriter& json) {
     });
 }
 
+// The sound engine: whether it runs, what it plays through and, when silent, why.
+void EngineFields(tools::JsonWriter& json, const card::EngineStatus& status) {
+    json.Field("state", status.state);
+    json.Field("output", status.output);
+    json.Field("soundfont", status.soundfont);
+    json.Field("reason", status.reason);
+    json.Field("mt32", status.mt32);
+    json.Field("pid", status.pid);
+    json.Field("received", status.received);
+    json.Field("played", status.played);
+    json.Field("dropped", status.dropped);
+    json.Field("capture_start_ns", status.capture_start_ns);
+    json.Field("period_frames", status.period_frames);
+}
+
+void StatusEngine(tools::JsonWriter& json) {
+    const card::EngineStatus status = card::ReadEngineStatus();
+    json.Object("engine", [&] { EngineFields(json, status); });
+}
+
 // The MIDI bridge of this Windows directory: whether it runs, its ports and what it did.
 void StatusBridge(tools::JsonWriter& json) {
     const auto windir = platform::WindowsDirectory();
@@ -186,8 +210,8 @@ void StatusBridge(tools::JsonWriter& json) {
 }
 
 using StatusSection = void (*)(tools::JsonWriter&);
-const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,   StatusMemory,
-                                         StatusBanks,    StatusMidi,  StatusBridge};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,    StatusMemory,
+                                         StatusBanks,    StatusMidi,  StatusEngine, StatusBridge};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();
@@ -240,11 +264,30 @@ int Memory(const Arguments& args) {
     return 0;
 }
 
+int Engine(const Arguments& args) {
+    if (args.size() != 1 || (args[0] != "start" && args[0] != "stop" && args[0] != "status"))
+        return Fail("engine takes start, stop or status");
+    if (!CardOnTheBus())
+        return 1;
+    std::string reason;
+    if (args[0] == "start" && !card::StartEngine(&reason))
+        return Fail("engine start: " + reason);
+    if (args[0] == "stop" && !card::StopEngine(&reason))
+        return Fail("engine stop: " + reason);
+    tools::JsonWriter json(std::cout);
+    json.BeginObject();
+    EngineFields(json, card::ReadEngineStatus());
+    json.EndObject();
+    json.Finish();
+    return std::cout.good() ? 0 : 1;
+}
+
 struct Command {
     const char* name;
     int (*run)(const Arguments& args);
 };
-const Command kCommands[] = {{"status", Status}, {"reset", Reset}, {"memory", Memory}};
+const Command kCommands[] = {
+    {"status", Status}, {"reset", Reset}, {"memory", Memory}, {"engine", Engine}};
 
 } // namespace
 

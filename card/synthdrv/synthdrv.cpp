@@ -1,5 +1,6 @@
 // The card's MIDI synth as an installable MIDI output driver: one device, one client, short
 // messages played by the card's synthesizer, long messages handed to it whole.
+#include "card/enginestate.h"
 #include "card/synth.h"
 #include "platform/driverclient.h"
 #include "platform/mmsystem.h"
@@ -51,5 +52,11 @@ DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle, std::uint16_t m
 extern "C" __attribute__((visibility("default"))) std::uint32_t
 MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::uintptr_t, std::uintptr_t param1,
            std::uintptr_t param2) {
-    return device.Message(device_id, message, param1, param2);
+    const std::uint32_t result = device.Message(device_id, message, param1, param2);
+    // The sound engine starts when the device is opened and stays while it is open.
+    if (message == MODM_OPEN && result == MMSYSERR_NOERROR)
+        card::EngineDeviceOpened();
+    else if (message == MODM_CLOSE && result == MMSYSERR_NOERROR)
+        card::EngineDeviceClosed();
+    return result;
 }

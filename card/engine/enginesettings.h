@@ -1,0 +1,33 @@
+#pragma once
+// The engine's settings: section [Engine] of AWE32HW.INI in the Windows directory, the card's
+// own settings file. Checked here, in one place; a value that cannot be used falls back to its
+// default and says so in `warnings`.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class OutputKind { Auto, PulseAudio, Jack, Alsa, File, None };
+
+struct EngineSettings {
+    OutputKind output = OutputKind::Auto;
+    std::string capture;   // WAV file that receives what is played; empty: none
+    std::string soundfont; // the ROM's SoundFont
+    int buffer_ms = 10;    // the output buffer
+    int idle_seconds = 30; // no MIDI and no open synth device this long: the engine ends
+    std::vector<std::string> warnings;
+};
+
+inline constexpr char kSettingsFile[] = "AWE32HW.INI";
+inline constexpr char kSettingsSection[] = "Engine";
+inline constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// The pure decision: the raw texts of the keys (empty when missing) to settings.
+EngineSettings ParseEngineSettings(const std::string& output, const std::string& capture,
+                                   const std::string& soundfont, const std::string& buffer_ms,
+                                   const std::string& idle_seconds);
+EngineSettings ReadEngineSettings();
+
+const char* OutputName(OutputKind kind);
+
+} // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+// The card's MIDI input: a ring of time-stamped messages in shared memory that every process
+// handing the card MIDI appends to, and that the sound engine alone reads.
+//
+// Writers never wait and never fail: a writer claims its slots with one atomic add and fills
+// them; a slot carries a sequence number that tells the reader whether it holds the message it
+// expects, one still being written, or one of a later lap (the reader was overtaken: the older
+// messages are lost, and counted). A long message takes as many consecutive slots as it needs.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace card {
+
+inline constexpr std::size_t kRingSlots = 4096;
+inline constexpr std::size_t kSlotDataWords = 5; // 40 data bytes a slot
+inline constexpr std::size_t kSlotDataBytes = kSlotDataWords * 8;
+// A long message longer than this is not taken (it is counted as dropped).
+inline constexpr std::size_t kMaxRingMessage = 64 * 1024;
+
+struct RingSlot {
+    std::uint64_t sequence; // 2 * position + 2 once complete; odd while being written
+    std::uint64_t stamp_ns; // CLOCK_MONOTONIC when the message was handed over
+    std::uint32_t total;    // bytes of the whole message
+    std::uint16_t length;   // bytes of it in this slot
+    std::uint16_t flags;    // kSlotFirst, kSlotLong
+    std::uint64_t data[kSlotDataWords];
+};
+static_assert(sizeof(RingSlot) == 64);
+static_assert(std::is_trivially_copyable_v<RingSlot>);
+
+inline constexpr std::uint16_t kSlotFirst = 1; // the first slot of a message
+inline constexpr std::uint16_t kSlotLong = 2;  // system exclusive, not a short message
+
+struct MidiRing {
+    std::uint64_t write_position; // slots ever claimed
+    std::uint64_t read_position;  // where the reader is (published for status)
+    std::uint64_t dropped;        // messages lost: overtaken, too long, or left unfinished
+    std::uint64_t appended;       // messages handed over
+    std::array<RingSlot, kRingSlots> slots;
+};
+static_assert(std::is_trivially_copyable_v<MidiRing>);
+static_assert(sizeof(MidiRing) == 32 + 64 * kRingSlots);
+
+std::uint64_t MonotonicNowNs();
+
+// A short message (status in bits 0..7, data bytes above), stamped now.
+void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_ns);
+// A long message, whole; one longer than kMaxRingMessage is counted as dropped.
+void RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length,
+                    std::uint64_t stamp_ns);
+
+struct RingMessage {
+    std::uint64_t stamp_ns = 0;
+    bool is_long = false;
+    std::uint32_t short_message = 0;
+    std::vector<std::uint8_t> bytes; // a long message
+};
+
+// The single reader. It keeps its own position and publishes it in the ring.
+class RingReader {
+public:
+    explicit RingReader(MidiRing& ring);
+
+    // Starts after what was written before `since_ns` (messages older than that are skipped
+    // without being counted): a newly started engine plays what woke it, not old history.
+    void SkipOlderThan(std::uint64_t since_ns);
+
+    // The next whole message, if one is complete. A message whose slots are still being
+    // written is waited for until `now_ns` is `stall_ns` past the moment it was first seen
+    // unfinished; then it is dropped (its writer died, or was stopped between two stores).
+    bool Next(RingMessage& message, std::uint64_t now_ns, std::uint64_t stall_ns = 50'000'000);
+
+    // The stamp of the next complete message without taking it; false when there is none.
+    bool PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns);
+
+    std::uint64_t position() const { return position_; }
+
+private:
+    enum class SlotState { Ready, Pending, Overtaken };
+    SlotState Read(std::uint64_t position, RingSlot& copy) const;
+    void Drop(std::uint64_t count);
+
+    MidiRing& ring_;
+    std::uint64_t position_ = 0;
+    std::uint64_t pending_since_ns_ = 0;
+    std::uint64_t pending_position_ = ~0ull;
+    bool peeked_ = false;
+    RingMessage peeked_message_;
+};
+
+} // namespace card

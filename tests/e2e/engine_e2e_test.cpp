@@ -1,0 +1,425 @@
+// The card heard: MIDI played with midiplay to the card's synth, the sound engine capturing
+// what it plays to a WAV file (Output=file), and the capture analysed here.
+#include "access/emu8000.h"
+#include "access/mixerchip.h"
+#include "card/managerstate.h"
+#include "card/midiring.h"
+#include "tests/support/audioanalysis.h"
+#include "tests/support/sinesoundfont.h"
+#include "tests/support/smfbytes.h"
+#include "tests/support/testwindir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+const fs::path kMidiplay = BinDir() / "midiplay";
+const fs::path kAwe32ctl = BinDir() / "awe32ctl";
+
+std::string JsonText(const std::string& json, const std::string& key) {
+    std::smatch m;
+    if (std::regex_search(json, m, std::regex("\"" + key + "\": \"([^\"]*)\"")))
+        return m[1];
+    return "<none>";
+}
+
+long JsonNumber(const std::string& json, const std::string& key) {
+    std::smatch m;
+    if (std::regex_search(json, m, std::regex("\"" + key + "\": ([0-9]+)")))
+        return std::stol(m[1]);
+    return -1;
+}
+
+// A variable-length quantity of a standard MIDI file.
+std::string Vlq(std::uint32_t value) {
+    std::string bytes(1, static_cast<char>(value & 0x7F));
+    while (value >>= 7)
+        bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+    return bytes;
+}
+
+struct Event {
+    int at_ms;              // from the start of the song
+    std::vector<int> bytes; // one short message
+};
+
+// 480 ticks a quarter at 120 beats a minute: 0.96 ticks a millisecond.
+std::string Song(const std::vector<Event>& events) {
+    std::string track = smftest::Tempo(0, 500000);
+    int last_ticks = 0;
+    for (const Event& e : events) {
+        const int ticks = e.at_ms * 96 / 100;
+        track += Vlq(static_cast<std::uint32_t>(ticks - last_ticks));
+        for (int b : e.bytes)
+            track += static_cast<char>(b);
+        last_ticks = ticks;
+    }
+    track += smftest::kEndOfTrack;
+    return smftest::Smf(0, 480, {track});
+}
+
+std::vector<Event> Note(int channel, int key, int on_ms, int off_ms, int velocity = 110) {
+    return {{on_ms, {0x90 | channel, key, velocity}}, {off_ms, {0x80 | channel, key, 0}}};
+}
+
+std::vector<Event> operator+(std::vector<Event> a, const std::vector<Event>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::stable_sort(a.begin(), a.end(),
+                     [](const Event& x, const Event& y) { return x.at_ms < y.at_ms; });
+    return a;
+}
+
+class EngineE2E : public ::testing::Test {
+protected:
+    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
+    void TearDown() override { RunProgram(kAwe32ctl, {"engine", "stop"}); }
+
+    void Configure(const std::string& output, const std::string& soundfont,
+                   const std::string& extra = "") {
+        std::string ini = "[Engine]\nOutput=" + output + "\nCapture=" + capture.string() +
+                          "\nSoundFont=" + soundfont + "\n" + extra;
+        WriteFile(windir.file("AWE32HW.INI"), ini);
+    }
+    std::string SineFont(const std::vector<SinePreset>& presets = {SinePreset{}}) {
+        const fs::path path = windir.file("sine.sf2");
+        WriteFile(path, SineSoundFont(presets));
+        return path.string();
+    }
+    std::string Ctl(std::initializer_list<std::string> args, int expect = 0) {
+        std::string out, err;
+        EXPECT_EQ(RunProgram(kAwe32ctl, args, &out, &err), expect) << out << err;
+        return out;
+    }
+    void Start() {
+        const std::string status = Ctl({"engine", "start"});
+        ASSERT_EQ(JsonText(status, "state"), "running") << status;
+        capture_start_ns = JsonNumber(status, "capture_start_ns");
+    }
+    // Plays the song to the card's synth; returns where it began in the capture, in seconds.
+    double Play(const std::vector<Event>& events) {
+        const fs::path song = windir.file("song" + std::to_string(songs++) + ".mid");
+        WriteFile(song, Song(events));
+        const double at = (card::MonotonicNowNs() - capture_start_ns) / 1e9;
+        std::string out, err;
+        EXPECT_EQ(RunProgram(kMidiplay, {"-d", "0", song.string()}, &out, &err), 0) << err;
+        return at;
+    }
+    StereoAudio StopAndRead() {
+        // A last moment for the tail to be rendered, then the capture is closed by the stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Ctl({"engine", "stop"});
+        return ReadStereoWav(capture.string());
+    }
+
+    TempWindowsDirectory windir;
+    fs::path capture = windir.file("capture.wav");
+    long capture_start_ns = 0;
+    int songs = 0;
+};
+
+TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
+    Configure("file", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    Start();
+    const double at = Play(Note(0, 60, 0, 600) + std::vector<Event>{{1400, {0xB0, 7, 100}}});
+    const StereoAudio audio = StopAndRead();
+    ASSERT_GT(audio.Seconds(), at + 1.3);
+    const auto sounding = Span(audio.left, at + 0.15, at + 0.55);
+    const double hz = PeakFrequency(sounding, 240, 285);
+    EXPECT_NEAR(hz, 261.63, 2.6);
+    // Twice the pitch and half of it are weaker: the strongest partial is the fundamental.
+    EXPECT_GT(PowerAt(sounding, 261.63), PowerAt(sounding, 130.8));
+    EXPECT_GT(RmsDb(sounding), -50);
+    // A second after the note-off the piano has gone (its release is far shorter).
+    EXPECT_LT(RmsDb(Span(audio.left, at + 1.6, at + 1.9)), RmsDb(sounding) - 50);
+}
+
+TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {
+    Configure("file", SineFont());
+    awe::MixerSetMaster(0);
+    Start();
+    const double at = Play(Note(0, 60, 0, 500));
+    const StereoAudio audio = StopAndRead();
+    ASSERT_GT(audio.Seconds(), at + 0.5);
+    EXPECT_LT(PeakDb(audio.left), -80);
+    EXPECT_LT(PeakDb(audio.right), -80);
+    // The same note at full master volume is heard.
+    awe::MixerSetMaster(31);
+    Start();
+    const double again = Play(Note(0, 60, 0, 500));
+    const StereoAudio loud = StopAndRead();
+    EXPECT_GT(RmsDb(Span(loud.left, again + 0.1, again + 0.5)), -40);
+}
+
+// The tail after a note: energy from 0.3 s to 1.3 s after its note-off.
+double TailDb(const StereoAudio& audio, double at) {
+    return RmsDb(Span(audio.left, at + 0.6, at + 1.6));
+}
+
+TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
+    Configure("file", SineFont());
+    struct Case {
+        int type;
+        int send;
+    };
+    std::vector<double> tails;
+    for (Case c : {Case{0, 127}, Case{4, 127}, Case{4, 0}}) {
+        awe::ApplyReverbPreset(c.type);
+        Start();
+        const double at = Play(std::vector<Event>{{0, {0xB0, 91, c.send}}} + Note(0, 72, 20, 300) +
+                               std::vector<Event>{{1700, {0xB0, 7, 100}}});
+        tails.push_back(TailDb(StopAndRead(), at));
+    }
+    EXPECT_GT(tails[1], tails[0] + 3) << "Hall 2 " << tails[1] << " dB, Room 1 " << tails[0];
+    EXPECT_LT(tails[2], -80) << "a reverb send of 0 leaves " << tails[2] << " dB";
+}
+
+// Energy of left minus right relative to left plus right.
+double StereoDifference(const StereoAudio& audio, double from, double to) {
+    const auto l = Span(audio.left, from, to), r = Span(audio.right, from, to);
+    double diff = 0, sum = 0;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        diff += (l[i] - r[i]) * (l[i] - r[i]);
+        sum += (l[i] + r[i]) * (l[i] + r[i]);
+    }
+    return sum > 0 ? diff / sum : 0;
+}
+
+TEST_F(EngineE2E, ChorusWidensTheStereoDifference) {
+    Configure("file", SineFont());
+    awe::ApplyChorusPreset(2);
+    std::vector<double> differences;
+    for (int send : {0, 127}) {
+        Start();
+        const double at = Play(std::vector<Event>{{0, {0xB0, 93, send}}} + Note(0, 60, 20, 800));
+        differences.push_back(StereoDifference(StopAndRead(), at + 0.2, at + 0.8));
+    }
+    EXPECT_LT(differences[0], 1e-4);
+    EXPECT_GT(differences[1], 1e-3);
+}
+
+TEST_F(EngineE2E, MixerBassPlus12DbRaisesTheEnergyBelow150Hz) {
+    Configure("file", SineFont());
+    std::vector<double> low;
+    for (int bass : {8, 14}) { // flat, +12 dB
+        awe::MixerSetBass(static_cast<std::uint8_t>(bass));
+        Start();
+        const double at = Play(Note(0, 36, 0, 700));
+        low.push_back(EnergyBelow(Span(StopAndRead().left, at + 0.2, at + 0.6), 150));
+    }
+    EXPECT_GT(10 * std::log10(low[1] / low[0]), 8.0);
+}
+
+TEST_F(EngineE2E, FilterCutoffNrpnLowersTheEnergyAbove2kHz) {
+    Configure("file", SineFont());
+    std::vector<double> high;
+    for (bool cutoff : {false, true}) {
+        Start();
+        std::vector<Event> song = Note(0, 96, 50, 700); // 2093 Hz
+        if (cutoff)                                     // NRPN 127/21 "Initial cutoff" = 10: 720 Hz
+            song = std::vector<Event>{{0, {0xB0, 99, 127}},
+                                      {0, {0xB0, 98, 21}},
+                                      {0, {0xB0, 6, (10 + 8192) / 128}},
+                                      {0, {0xB0, 38, (10 + 8192) % 128}}} +
+                   song;
+        const double at = Play(song);
+        high.push_back(EnergyAbove(Span(StopAndRead().left, at + 0.2, at + 0.6), 2000));
+    }
+    EXPECT_LT(10 * std::log10(high[1] / high[0]), -10.0);
+}
+
+TEST_F(EngineE2E, AUserBankSoundsAtItsBankOnlyAndClearingItStopsIt) {
+    // The file's bank 0 becomes user bank 5; its bank 1 must not appear as bank 6.
+    Configure("file", SineFont());
+    const std::string bank_file = windir.file("user.sf2").string();
+    WriteFile(bank_file, SineSoundFont({{0, 0, 261.63}, {1, 0, 440.0}}));
+    ASSERT_EQ(card::SetEmulation(3), card::ManagerResult::Ok); // User synth: the ROM is silent
+    ASSERT_EQ(card::LoadUserBank(5, bank_file), card::ManagerResult::Ok);
+    Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the engine sees the bank
+    auto bank = [](int b, int at) {
+        return std::vector<Event>{{at, {0xB0, 0, b}}, {at, {0xC0, 0}}};
+    };
+    const double first =
+        Play(bank(5, 0) + Note(0, 60, 20, 400) + bank(6, 500) + Note(0, 60, 520, 900));
+    ASSERT_EQ(card::ClearUserBank(5), card::ManagerResult::Ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const double cleared = Play(bank(5, 0) + Note(0, 60, 20, 400));
+    const StereoAudio audio = StopAndRead();
+    const auto user = Span(audio.left, first + 0.15, first + 0.4);
+    EXPECT_GT(RmsDb(user), -40);
+    EXPECT_NEAR(PeakFrequency(user, 240, 460), 261.63, 2.6);
+    EXPECT_LT(PeakDb(Span(audio.left, first + 0.6, first + 0.95)), -80) << "bank 6 sounded";
+    EXPECT_LT(PeakDb(Span(audio.left, cleared + 0.05, cleared + 0.5)), -80)
+        << "cleared bank sounded";
+}
+
+TEST_F(EngineE2E, StartsOnFirstUseAndEndsWhenIdle) {
+    Configure("file", SineFont(), "IdleSeconds=1\n");
+    EXPECT_EQ(JsonText(Ctl({"engine", "status"}), "state"), "stopped");
+    // Opening the card's synth (midiplay) starts the engine; nothing is started by hand.
+    const fs::path song = windir.file("first.mid");
+    WriteFile(song, Song(Note(0, 60, 300, 700)));
+    std::string out, err;
+    ASSERT_EQ(RunProgram(kMidiplay, {"-d", "0", song.string()}, &out, &err), 0) << err;
+    const std::string running = Ctl({"engine", "status"});
+    EXPECT_EQ(JsonText(running, "state"), "running") << running;
+    EXPECT_GE(JsonNumber(running, "played"), 2) << running;
+    // A second and a bit without MIDI and without an open device: it has ended, capture whole.
+    std::string state;
+    for (int i = 0; i < 60 && state != "stopped"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state = JsonText(Ctl({"engine", "status"}), "state");
+    }
+    EXPECT_EQ(state, "stopped");
+    const StereoAudio audio = ReadStereoWav(capture.string());
+    EXPECT_GT(RmsDb(audio.left), -60);
+    EXPECT_EQ(fs::file_size(capture), 44 + 4 * audio.frames());
+}
+
+TEST_F(EngineE2E, SilentStatesSayWhyAndNothingFails) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string soundfont_bytes; // empty: the sine font
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"no output", "none", "", "Output=none"},
+        {"damaged SoundFont", "file", "RIFF\x10\0\0\0sfbkLIST", "SoundFont"},
+        {"no audio server", "jack", "", "no audio output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string soundfont = SineFont();
+        if (!c.soundfont_bytes.empty())
+            WriteFile(soundfont, c.soundfont_bytes);
+        Configure(c.output, soundfont);
+        const std::string started = Ctl({"engine", "start"});
+        EXPECT_EQ(JsonText(started, "state"), "silent") << started;
+        // MIDI still goes in, and every program still succeeds.
+        const fs::path song = windir.file("silent.mid");
+        WriteFile(song, Song(Note(0, 60, 0, 100)));
+        std::string out, err;
+        EXPECT_EQ(RunProgram(kMidiplay, {"-d", "0", song.string()}, &out, &err), 0) << err;
+        const std::string status = Ctl({"status"});
+        EXPECT_NE(JsonText(status, "reason").find(c.reason), std::string::npos) << status;
+        EXPECT_EQ(JsonText(status, "state"), "silent");
+        EXPECT_GE(JsonNumber(status, "received"), 2);
+        Ctl({"engine", "stop"});
+    }
+}
+
+// A real audio path: a PulseAudio server of the test's own with a null sink, recorded from the
+// sink's monitor. The server runs as whoever runs the test (root included).
+class PulseServer {
+public:
+    explicit PulseServer(const fs::path& dir) : dir_(dir) {
+        WriteFile(dir / "server.pa",
+                  "load-module module-null-sink sink_name=enginetest rate=44100\n"
+                  "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                      (dir / "native").string() + "\nset-default-sink enginetest\n");
+        server_ = "unix:" + (dir / "native").string();
+        pid_ = Spawn({"pulseaudio", "-n", "-F", (dir / "server.pa").string(), "--daemonize=no",
+                      "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
+                      "--log-target=stderr"},
+                     dir / "server.log");
+        for (int i = 0; i < 100 && !fs::exists(dir / "native"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~PulseServer() {
+        Stop(recorder_);
+        Stop(pid_);
+    }
+    bool ready() const { return pid_ > 0 && fs::exists(dir_ / "native"); }
+    const std::string& server() const { return server_; }
+    // Raw 16-bit stereo frames: a WAV header would be left unfinished when parec is ended.
+    void Record(const fs::path& raw) {
+        recorder_ = Spawn({"parec", "--server=" + server_, "-d", "enginetest.monitor",
+                           "--rate=44100", "--channels=2", "--format=s16le", "--latency-msec=20"},
+                          dir_ / "parec.log", raw);
+    }
+    void StopRecording() { Stop(recorder_); }
+
+private:
+    pid_t Spawn(const std::vector<std::string>& words, const fs::path& log,
+                const fs::path& out = {}) {
+        std::vector<char*> argv;
+        std::vector<std::string> copy = words;
+        for (auto& w : copy)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (out.empty() ? log : out).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0644);
+        std::vector<std::string> env_text{"HOME=" + dir_.string(),
+                                          "XDG_RUNTIME_DIR=" + dir_.string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> env;
+        for (auto& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static void Stop(pid_t& pid) {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    fs::path dir_;
+    std::string server_;
+    pid_t pid_ = -1, recorder_ = -1;
+};
+
+TEST_F(EngineE2E, PlaysThroughAPulseAudioServer) {
+    const fs::path run = MakeTempFolder("pulse");
+    PulseServer pulse(run);
+    ASSERT_TRUE(pulse.ready()) << ReadFile(run / "server.log");
+    setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+    WriteFile(windir.file("AWE32HW.INI"), "[Engine]\nOutput=auto\nSoundFont=" + SineFont() + "\n");
+    awe::MixerSetMaster(31);
+    awe::MixerSetMidi(31);
+    const std::string status = Ctl({"engine", "start"});
+    EXPECT_EQ(JsonText(status, "output"), "pulseaudio") << status;
+    pulse.Record(run / "monitor.raw");
+    // The recording has begun once its first frames are in the file.
+    for (int i = 0; i < 300 && ReadFile(run / "monitor.raw").size() < 4096; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const fs::path song = windir.file("pulse.mid");
+    WriteFile(song, Song(Note(0, 60, 0, 700)));
+    std::string out, err;
+    EXPECT_EQ(RunProgram(kMidiplay, {"-d", "0", song.string()}, &out, &err), 0) << err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pulse.StopRecording();
+    Ctl({"engine", "stop"});
+    unsetenv("PULSE_SERVER");
+    const StereoAudio audio = ReadStereoRaw((run / "monitor.raw").string());
+    ASSERT_GT(audio.Seconds(), 0.5) << ReadFile(run / "parec.log");
+    EXPECT_NEAR(PeakFrequency(audio.left, 240, 285), 261.63, 2.6);
+    EXPECT_GT(PeakDb(audio.left), -40);
+    std::error_code ec;
+    if (!HasFailure())
+        fs::remove_all(run, ec);
+}
+
+} // namespace

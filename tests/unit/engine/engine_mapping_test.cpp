@@ -1,0 +1,137 @@
+// The engine's decisions as tables: settings, the card's NRPN units, the emulation's banks,
+// the effects registers and the mixer.
+#include "card/engine/bankchoice.h"
+#include "card/engine/effectmap.h"
+#include "card/engine/enginesettings.h"
+#include "card/engine/nrpnmap.h"
+#include "platform/ports.h"
+
+#include <cmath>
+#include <fluidsynth.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace engine;
+
+TEST(EngineSettings, ValuesAreCheckedAndFallBackWithAWarning) {
+    struct Case {
+        const char *output, *capture, *buffer;
+        OutputKind kind;
+        int buffer_ms;
+        std::size_t warnings;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "", "", OutputKind::Auto, 10, 0},
+             {"PulseAudio", "", "20", OutputKind::PulseAudio, 20, 0},
+             {"file", "/tmp/x.wav", "", OutputKind::File, 10, 0},
+             {"file", "", "", OutputKind::None, 10, 1}, // nowhere to render to
+             {"speakers", "", "ten", OutputKind::Auto, 10, 2},
+             {"none", "", "1", OutputKind::None, 10, 1},
+         }) {
+        SCOPED_TRACE(std::string(c.output) + "/" + c.buffer);
+        const EngineSettings s = ParseEngineSettings(c.output, c.capture, "", c.buffer, "");
+        EXPECT_EQ(s.output, c.kind);
+        EXPECT_EQ(s.buffer_ms, c.buffer_ms);
+        EXPECT_EQ(s.warnings.size(), c.warnings);
+        EXPECT_EQ(s.soundfont, kDefaultSoundFont);
+        EXPECT_EQ(s.idle_seconds, 30);
+    }
+}
+
+TEST(CardNrpn, UnitsBecomeGeneratorOffsets) {
+    struct Case {
+        int index, value, generator;
+        float offset;
+    };
+    for (const Case& c : std::vector<Case>{
+             {16, -100, GEN_FINETUNE, -100},             // cents
+             {17, 127, GEN_MODLFOTOPITCH, 127 * 9.375f}, // 9.375 cents a step
+             {21, 127, GEN_FILTERFC, -1584.4f},          // 7974 Hz, below the open filter
+             {26, 255, GEN_REVERBSEND, 1000},            // full send
+             {11, 1000, GEN_VOLENVATTACK, 12000},        // 1 s: 0 timecents
+             {14, 127, GEN_VOLENVSUSTAIN, 0},            // full level
+             {0, 99999, GEN_MODLFODELAY, 1200 * std::log2(5.9f) + 12000}, // clamped to 5900 ms
+         }) {
+        SCOPED_TRACE(c.index);
+        const auto gen = CardNrpnOffset(c.index, c.value);
+        ASSERT_TRUE(gen.has_value());
+        EXPECT_EQ(gen->generator, c.generator);
+        EXPECT_NEAR(gen->offset, c.offset, 1.0);
+    }
+    EXPECT_FALSE(CardNrpnOffset(27, 0).has_value());
+    EXPECT_EQ(CardNrpnValue(63, 28), -100);
+}
+
+TEST(BankChoice, EachEmulationReachesItsBanks) {
+    using card::Emulation;
+    using P = PresetCandidate;
+    const PresetSource U = PresetSource::UserBank, R = PresetSource::Rom;
+    EXPECT_EQ(PresetCandidates(Emulation::GeneralMidi, 0, 8, 5, -1),
+              (std::vector<P>{{U, 8, 5}, {R, 0, 5}}));
+    EXPECT_EQ(PresetCandidates(Emulation::GeneralMidi, 9, 0, 25, -1),
+              (std::vector<P>{{U, 0, 25}, {R, 128, 0}}));
+    EXPECT_EQ(PresetCandidates(Emulation::RolandGs, 0, 8, 5, -1),
+              (std::vector<P>{{U, 8, 5}, {R, 8, 5}, {R, 0, 5}}));
+    EXPECT_EQ(PresetCandidates(Emulation::RolandGs, 9, 0, 25, -1),
+              (std::vector<P>{{U, 0, 25}, {R, 128, 25}, {R, 128, 0}}));
+    EXPECT_EQ(PresetCandidates(Emulation::Mt32, 0, 0, 5, 127),
+              (std::vector<P>{{U, 0, 5}, {R, 127, 5}, {R, 0, 5}}));
+    EXPECT_EQ(PresetCandidates(Emulation::Mt32, 0, 0, 5, -1),
+              (std::vector<P>{{U, 0, 5}, {R, 0, 5}}));
+    EXPECT_EQ(PresetCandidates(Emulation::UserSynth, 0, 3, 5, 127), (std::vector<P>{{U, 3, 5}}));
+}
+
+TEST(EffectMap, BuiltInTypesAreKnownAgainAndCustomOnesScale) {
+    for (int type = 0; type < awe::kReverbTypes; ++type)
+        EXPECT_EQ(MapReverb(awe::kReverbPresets[type]).type, type);
+    for (int type = 0; type < awe::kChorusTypes; ++type)
+        EXPECT_EQ(MapChorus(awe::kChorusPresets[type]).type, type);
+    EXPECT_LT(MapReverb(awe::kReverbPresets[0]).room_size,
+              MapReverb(awe::kReverbPresets[4]).room_size);
+    EXPECT_TRUE(MapReverb(awe::kReverbPresets[7]).echo_panning);
+    // A Hall 2 with a longer feedback word is a larger room than Hall 2.
+    awe::ReverbParameterBlock custom = awe::kReverbPresets[4];
+    custom.words[12] = 0x44F0;
+    EXPECT_EQ(MapReverb(custom).type, 4);
+    EXPECT_GT(MapReverb(custom).room_size, MapReverb(awe::kReverbPresets[4]).room_size);
+    // Chorus 1's rate word 0x6D is 0.29 Hz, Chorus 2's 0x17C 1.0 Hz.
+    EXPECT_NEAR(MapChorus(awe::kChorusPresets[0]).speed_hz, 0.287, 0.01);
+    EXPECT_NEAR(MapChorus(awe::kChorusPresets[1]).speed_hz, 0.999, 0.01);
+}
+
+TEST(EffectMap, TheEqualizerWordsDecodeToTheirSettings) {
+    for (auto [bass, treble] : std::vector<std::pair<int, int>>{{5, 5}, {0, 11}, {11, 0}, {7, 2}}) {
+        awe::EqInitArray = awe::kEqInitArrayAtLoad;
+        // What the chip holds after ApplyEmuEqualizer, computed the same way the engine does.
+        const EqualizerSetting expected{bass, treble};
+        // Rebuild the words: the decoder's own candidates are made from the access layer.
+        class Bus : public platform::PortBus {
+        public:
+            std::uint8_t In8(std::uint16_t) override { return 0; }
+            void Out8(std::uint16_t, std::uint8_t) override {}
+            std::uint16_t In16(std::uint16_t) override { return 0; }
+            void Out16(std::uint16_t, std::uint16_t) override {}
+            void DisableInterrupts() override {}
+            void EnableInterrupts() override {}
+        } bus;
+        platform::SetPortBus(&bus);
+        awe::ApplyEmuEqualizer(bass, treble);
+        platform::SetPortBus(nullptr);
+        awe::InitArray words = awe::EqInitArray;
+        words[0x2A % 32] ^= 0x1234; // a chorus write over one of the words changes nothing
+        EXPECT_EQ(DecodeEqualizer(words), expected);
+    }
+}
+
+TEST(EffectMap, MixerLevelsAsTheChipEncodesThem) {
+    const MixerLevels m = DecodeMixer(0xF8, 0xC0, 0xC0, 0xF0, 0x80);
+    EXPECT_EQ(m, (MixerLevels{31, 24, 8, 15, 8}));
+    EXPECT_DOUBLE_EQ(MixerAmplitude({31, 31, 1, 8, 8}), 1.0);
+    EXPECT_NEAR(MixerAmplitude({30, 31, 2, 8, 8}), 2 * std::pow(10.0, -2 / 20.0), 1e-9);
+    EXPECT_EQ(MixerAmplitude({0, 31, 8, 8, 8}), 0.0);
+    EXPECT_EQ(ToneGainDb(14), 12.0);
+    EXPECT_EQ(EqualizerGainDb(5), 0.0);
+}
+
+} // namespace

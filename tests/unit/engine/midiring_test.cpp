@@ -1,0 +1,142 @@
+// The card's MIDI ring on plain memory: order, long messages across slots, overtaking with
+// the loss counted, and writers that run at once.
+#include "card/midiring.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<card::MidiRing> FreshRing() {
+    auto ring = std::make_unique<card::MidiRing>();
+    std::memset(ring.get(), 0, sizeof *ring);
+    return ring;
+}
+
+TEST(MidiRing, MessagesComeOutInOrderWithTheirStamps) {
+    auto ring = FreshRing();
+    card::RingReader reader(*ring);
+    card::RingAppendShort(*ring, 0x643C90, 100);
+    const std::vector<std::uint8_t> sysex{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,
+                                          0x00, 0x7F, 0x00, 0x41, 0xF7};
+    card::RingAppendLong(*ring, sysex.data(), sysex.size(), 200);
+    std::vector<std::uint8_t> big(1000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i);
+    card::RingAppendLong(*ring, big.data(), big.size(), 300);
+    card::RingMessage m;
+    ASSERT_TRUE(reader.Next(m, 400));
+    EXPECT_FALSE(m.is_long);
+    EXPECT_EQ(m.short_message, 0x643C90u);
+    EXPECT_EQ(m.stamp_ns, 100u);
+    ASSERT_TRUE(reader.Next(m, 400));
+    EXPECT_TRUE(m.is_long);
+    EXPECT_EQ(m.bytes, sysex);
+    ASSERT_TRUE(reader.Next(m, 400));
+    EXPECT_EQ(m.bytes, big);
+    EXPECT_EQ(m.stamp_ns, 300u);
+    EXPECT_FALSE(reader.Next(m, 400));
+    EXPECT_EQ(ring->dropped, 0u);
+    EXPECT_EQ(ring->appended, 3u);
+}
+
+TEST(MidiRing, AFullRingLosesTheOldestAndCountsThem) {
+    auto ring = FreshRing();
+    card::RingReader reader(*ring);
+    const std::size_t extra = 100;
+    for (std::size_t i = 0; i < card::kRingSlots + extra; ++i)
+        card::RingAppendShort(*ring, 0x90 | static_cast<std::uint32_t>(i % 128) << 8, i);
+    card::RingMessage m;
+    ASSERT_TRUE(reader.Next(m, 0));
+    EXPECT_EQ(m.stamp_ns, extra); // the newest kRingSlots remain
+    EXPECT_EQ(ring->dropped, extra);
+    std::size_t rest = 1;
+    while (reader.Next(m, 0))
+        ++rest;
+    EXPECT_EQ(rest, card::kRingSlots);
+}
+
+TEST(MidiRing, TooLongAMessageIsCountedNotTaken) {
+    auto ring = FreshRing();
+    card::RingReader reader(*ring);
+    std::vector<std::uint8_t> huge(card::kMaxRingMessage + 1, 0x11);
+    card::RingAppendLong(*ring, huge.data(), huge.size(), 1);
+    card::RingMessage m;
+    EXPECT_FALSE(reader.Next(m, 0));
+    EXPECT_EQ(ring->dropped, 1u);
+}
+
+TEST(MidiRing, AnUnfinishedSlotHoldsTheReaderOnlyForAWhile) {
+    auto ring = FreshRing();
+    card::RingReader reader(*ring);
+    ring->write_position = 1; // claimed by a writer that never finished
+    card::RingAppendShort(*ring, 0x403C90, 5);
+    card::RingMessage m;
+    EXPECT_FALSE(reader.Next(m, 1000, 50));
+    ASSERT_TRUE(reader.Next(m, 1100, 50));
+    EXPECT_EQ(m.short_message, 0x403C90u);
+    EXPECT_EQ(ring->dropped, 1u);
+}
+
+TEST(MidiRing, AStartedReaderSkipsWhatCameBeforeItsTime) {
+    auto ring = FreshRing();
+    card::RingAppendShort(*ring, 0x90, 10);
+    card::RingAppendShort(*ring, 0x91, 20);
+    card::RingAppendShort(*ring, 0x92, 30);
+    card::RingReader reader(*ring);
+    reader.SkipOlderThan(20);
+    card::RingMessage m;
+    ASSERT_TRUE(reader.Next(m, 40));
+    EXPECT_EQ(m.short_message, 0x91u);
+    ASSERT_TRUE(reader.Next(m, 40));
+    EXPECT_EQ(m.short_message, 0x92u);
+    EXPECT_EQ(ring->dropped, 0u);
+}
+
+TEST(MidiRing, WritersAtOnceLoseNothingWhileTheReaderKeepsUp) {
+    auto ring = FreshRing();
+    card::RingReader reader(*ring);
+    constexpr int kWriters = 4, kEach = 20000;
+    std::atomic<bool> done{false};
+    std::vector<int> next(kWriters, 0);
+    int out_of_order = 0, taken = 0;
+    std::thread read([&] {
+        card::RingMessage m;
+        for (;;) {
+            const bool finished = done; // read before looking, so nothing comes after it
+            if (!reader.Next(m, card::MonotonicNowNs())) {
+                if (finished)
+                    break;
+                continue;
+            }
+            const int writer = m.short_message & 0x0F;
+            const int count = static_cast<int>(m.short_message >> 8 & 0xFFFF);
+            out_of_order += count < next[writer]; // a writer's messages never go back
+            next[writer] = count + 1;
+            ++taken;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kEach; ++i) {
+                card::RingAppendShort(*ring, 0x90 | w | (i & 0xFFFF) << 8, 0);
+                if (i % 512 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    for (auto& t : writers)
+        t.join();
+    done = true;
+    read.join();
+    EXPECT_EQ(ring->appended, static_cast<std::uint64_t>(kWriters * kEach));
+    EXPECT_EQ(taken + static_cast<int>(ring->dropped), kWriters * kEach);
+    EXPECT_EQ(out_of_order, 0);
+}
+
+} // namespace
