@@ -128,6 +128,21 @@ protected:
         ASSERT_TRUE(e2e::CloseWindow(x.display(), std::stoul(id)));
     }
 
+    // The card's sound engine, started by the window's first MIDI, has mapped the card's
+    // records and says whether it plays: what it writes on its way up is not the window's.
+    bool WaitForTheEngine() {
+        for (int i = 0; i < 200; ++i) {
+            std::string out;
+            testsupport::RunProgram(testsupport::BinDir() / "awe32ctl", {"engine", "status"},
+                                    &out);
+            if (out.find("\"state\": \"running\"") != std::string::npos ||
+                out.find("\"state\": \"silent\"") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     // The monitor's device number, as the multimedia system lists it.
     int MonitorDevice() {
         std::string out;
@@ -208,6 +223,7 @@ TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
     ASSERT_TRUE(cover.ok());
     ASSERT_FALSE(cover.IsBelow(std::stoul(window)));
 
+    ASSERT_TRUE(WaitForTheEngine());
     const auto before = Snapshot();
     const pid_t second = StartMeridola();
     EXPECT_EQ(WaitFor(second, 10s), 0);
