@@ -1,6 +1,7 @@
 // The MIDI Monitor: a MIDI output driver that plays nothing and writes every message it is
 // given as one line of MIDIMON.LOG in the Windows directory, "<microseconds> <hex bytes>".
 #include "platform/driverclient.h"
+#include "platform/midistream.h"
 #include "platform/mmsystem.h"
 #include "platform/userservices.h"
 #include "platform/windir.h"
@@ -32,25 +33,6 @@ MIDIOUTCAPS Capabilities() {
     caps.wTechnology = MOD_MIDIPORT;
     caps.wChannelMask = 0xFFFF;
     return caps;
-}
-
-// How many data bytes follow a status byte.
-int DataBytes(std::uint8_t status) {
-    if (status < 0xC0)
-        return 2; // note off/on, key pressure, control change
-    if (status < 0xE0)
-        return 1; // program change, channel pressure
-    if (status < 0xF0)
-        return 2; // pitch bend
-    switch (status) {
-    case 0xF1: // time code quarter frame
-    case 0xF3: // song select
-        return 1;
-    case 0xF2: // song position
-        return 2;
-    default:
-        return 0;
-    }
 }
 
 // One line, written whole with one write to a log opened for appending: other processes see
@@ -93,9 +75,9 @@ void ShortMessage(std::uint32_t message) {
     std::size_t count;
     if (bytes[0] < 0x80) {
         // Running status: only data bytes, as many as the last status takes.
-        count = running_status == 0 ? 1 : static_cast<std::size_t>(DataBytes(running_status));
+        count = running_status == 0 ? 1 : static_cast<std::size_t>(MidiDataBytes(running_status));
     } else {
-        count = 1 + static_cast<std::size_t>(DataBytes(bytes[0]));
+        count = 1 + static_cast<std::size_t>(MidiDataBytes(bytes[0]));
         if (bytes[0] < 0xF0)
             running_status = bytes[0];
         else if (bytes[0] < 0xF8)
