@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +14,6 @@ namespace fs = std::filesystem;
 namespace platform {
 
 namespace {
-
-fs::path HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
-    return fs::temp_directory_path();
-}
 
 bool Exists(const fs::path& p) {
     struct stat st;

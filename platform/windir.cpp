@@ -35,14 +35,6 @@ constexpr std::string_view kSystemIni = "[sndblst.drv]\n"
                                         "midi2=midimon.drv\n"
                                         "midi3=midiports.drv\n";
 
-fs::path HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
-    return fs::temp_directory_path();
-}
-
 fs::path DefaultWindowsDirectory() {
     // Relative values of XDG_DATA_HOME are invalid and ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -140,6 +132,14 @@ void CreatePrivateDirectory(const fs::path& dir) {
 }
 
 } // namespace
+
+fs::path HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return fs::temp_directory_path();
+}
 
 fs::path SystemSourceDirectory() {
     // An installed program finds its drivers beside its libraries; a program run from the

@@ -14,6 +14,10 @@ std::filesystem::path WindowsDirectory();
 // readable SYSTEM.INI), naming the path and the system's reason; empty when it can.
 std::string WindowsDirectoryProblem();
 
+// The user's home folder: $HOME when it is absolute, else the password database's entry, else
+// the temporary folder.
+std::filesystem::path HomeDirectory();
+
 // WindowsDirectory() / "SYSTEM".
 std::filesystem::path SystemDirectory();
 
