@@ -241,25 +241,35 @@ ManagerResult SetEmulation(std::uint16_t index) {
     });
 }
 
+namespace {
+
+// The status a record holds, with the installed memory as the caller reads it.
+ManagerStatus StatusOf(const ManagerState& s, std::uint32_t total_words) {
+    ManagerStatus status;
+    status.memory.total_words = total_words;
+    status.memory.free_words = FreeWords(s);
+    status.emulation = s.emulation < kEmulationCount ? static_cast<std::uint16_t>(s.emulation) : 0;
+    for (std::uint16_t i = 0; i < kUserBankCount; ++i) {
+        const auto& b = s.banks[i];
+        if (!b.loaded)
+            continue;
+        UserBankStatus bank;
+        bank.bank = i;
+        bank.file = Text(b.file);
+        bank.description = Text(b.description);
+        bank.presets = b.preset_count <= 128 ? b.preset_count : 128;
+        bank.size_words = b.size_words;
+        status.banks.push_back(std::move(bank));
+    }
+    return status;
+}
+
+} // namespace
+
 ManagerStatus ReadManagerStatus() {
     ManagerStatus status;
     WithState([&](ManagerState& s) {
-        status.memory.total_words = TotalWords(s);
-        status.memory.free_words = FreeWords(s);
-        status.emulation =
-            s.emulation < kEmulationCount ? static_cast<std::uint16_t>(s.emulation) : 0;
-        for (std::uint16_t i = 0; i < kUserBankCount; ++i) {
-            const auto& b = s.banks[i];
-            if (!b.loaded)
-                continue;
-            UserBankStatus bank;
-            bank.bank = i;
-            bank.file = Text(b.file);
-            bank.description = Text(b.description);
-            bank.presets = b.preset_count <= 128 ? b.preset_count : 128;
-            bank.size_words = b.size_words;
-            status.banks.push_back(std::move(bank));
-        }
+        status = StatusOf(s, TotalWords(s));
         return ManagerResult::Ok;
     });
     return status;
@@ -322,23 +332,7 @@ ManagerStatus PeekManagerStatus() {
             break;
         std::swap(first, second);
     }
-    const ManagerState& s = *first;
-    status.memory.total_words = s.total_words;
-    status.memory.free_words = FreeWords(s);
-    status.emulation = s.emulation < kEmulationCount ? static_cast<std::uint16_t>(s.emulation) : 0;
-    for (std::uint16_t i = 0; i < kUserBankCount; ++i) {
-        const auto& b = s.banks[i];
-        if (!b.loaded)
-            continue;
-        UserBankStatus bank;
-        bank.bank = i;
-        bank.file = Text(b.file);
-        bank.description = Text(b.description);
-        bank.presets = b.preset_count <= 128 ? b.preset_count : 128;
-        bank.size_words = b.size_words;
-        status.banks.push_back(std::move(bank));
-    }
-    return status;
+    return StatusOf(*first, first->total_words);
 }
 
 bool SetSoundMemoryTotal(std::uint32_t total_words, std::string* reason) {
