@@ -5,6 +5,7 @@
 #include "card/mappedfile.h"
 #include "card/soundfont.h"
 #include "card/synth.h"
+#include "tests/fuzz/fuzzfiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
-void RemoveAtExit(const std::filesystem::path& dir) {
-    static std::vector<std::filesystem::path> dirs;
-    if (dirs.empty())
-        std::atexit([] {
-            std::error_code ec;
-            for (const auto& d : dirs)
-                std::filesystem::remove_all(d, ec);
-        });
-    dirs.push_back(dir);
-}
 
 namespace fs = std::filesystem;
 
@@ -60,12 +49,8 @@ Place* Places() {
     static bool ready = false;
     if (!ready) {
         for (Place& place : places) {
-            char name[] = "/tmp/fuzz-cardrecord-XXXXXX";
-            if (mkdtemp(name) == nullptr)
-                std::abort();
-            RemoveAtExit(name);
-            place.dir = name;
-            setenv("WINDIR", name, 1);
+            place.dir = fuzzfiles::TempFolder("fuzz-cardrecord");
+            setenv("WINDIR", place.dir.c_str(), 1);
             Touch();
             for (const char* record : kRecords)
                 place.templates.push_back(ReadAll(place.dir / record));
@@ -73,13 +58,6 @@ Place* Places() {
         ready = true;
     }
     return places;
-}
-
-void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-        std::fclose(f) != 0)
-        std::abort();
 }
 
 void CheckManager() {
@@ -133,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(bytes.data() + offset, data + 1, n);
         if (cut)
             bytes.resize(offset + n);
-        Write(place.dir / kRecords[r], bytes);
+        fuzzfiles::WriteBytes(place.dir / kRecords[r], bytes.data(), bytes.size());
     }
     setenv("WINDIR", place.dir.c_str(), 1);
     CheckManager();

@@ -2,6 +2,7 @@
 // to their field, every value within its control's range, and what is read saves and reads back
 // as many presets with the same values.
 #include "mixer/mixerdat.h"
+#include "tests/fuzz/fuzzfiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,26 +14,8 @@
 
 namespace {
 
-// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
-void RemoveAtExit(const std::filesystem::path& dir) {
-    static std::vector<std::filesystem::path> dirs;
-    if (dirs.empty())
-        std::atexit([] {
-            std::error_code ec;
-            for (const auto& d : dirs)
-                std::filesystem::remove_all(d, ec);
-        });
-    dirs.push_back(dir);
-}
-
 const std::filesystem::path& File() {
-    static const std::filesystem::path path = [] {
-        char dir[] = "/tmp/fuzz-mixerdat-XXXXXX";
-        if (mkdtemp(dir) == nullptr)
-            std::abort();
-        RemoveAtExit(dir);
-        return std::filesystem::path(dir) / "MIXER.DAT";
-    }();
+    static const std::filesystem::path path = fuzzfiles::TempFolder("fuzz-mixerdat") / "MIXER.DAT";
     return path;
 }
 
@@ -40,9 +23,7 @@ const std::filesystem::path& File() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path& path = File();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        std::abort();
+    fuzzfiles::WriteBytes(path, data, size);
     const mixer::LoadedPresets loaded = mixer::ReadMixerFile(path);
     if (loaded.state != mixer::MixerFileState::Read ||
         loaded.presets.size() != size / sizeof(mixer::MixerRecord))

@@ -2,6 +2,7 @@
 // whole records only, each name within its field, each record decodes, and deleting one keeps
 // the others in order.
 #include "effects/variationfile.h"
+#include "tests/fuzz/fuzzfiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,34 +13,14 @@
 
 namespace {
 
-// The fuzzer's folders go when it ends (libFuzzer ends with exit()).
-void RemoveAtExit(const std::filesystem::path& dir) {
-    static std::vector<std::filesystem::path> dirs;
-    if (dirs.empty())
-        std::atexit([] {
-            std::error_code ec;
-            for (const auto& d : dirs)
-                std::filesystem::remove_all(d, ec);
-        });
-    dirs.push_back(dir);
-}
-
 const std::filesystem::path& Dir() {
-    static const std::filesystem::path dir = [] {
-        char name[] = "/tmp/fuzz-variations-XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        RemoveAtExit(name);
-        return std::filesystem::path(name);
-    }();
+    static const std::filesystem::path dir = fuzzfiles::TempFolder("fuzz-variations");
     return dir;
 }
 
 void Check(effects::VariationKind kind, const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path path = Dir() / effects::VariationFileName(kind);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-        std::abort();
+    fuzzfiles::WriteBytes(path, data, size);
     const effects::VariationFile file(path, kind);
     const int count = file.Count();
     const auto names = file.Names();
