@@ -1,7 +1,10 @@
 #pragma once
 // A SoundFont that plays: each preset one looped sine of its own pitch at key 60, with the
 // SoundFont's default envelopes (1 ms attack, 1 ms release), so an analysis knows exactly what
-// a note must sound like. A few kilobytes.
+// a note must sound like. A few kilobytes; the RIFF chunks and preset headers are those of
+// the bank writer.
+#include "tests/support/soundfontwriter.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,22 +21,11 @@ struct SinePreset {
 
 namespace sinesoundfont_detail {
 
-inline void Put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-inline void Put16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-inline std::string Chunk(const char* id, const std::string& data) {
-    std::string out(id, 4);
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    out += data;
-    if (data.size() % 2)
-        out.push_back('\0');
-    return out;
-}
+using soundfontwriter_detail::Chunk;
+using soundfontwriter_detail::PresetRecord;
+using soundfontwriter_detail::Put16;
+using soundfontwriter_detail::Put32;
+
 inline std::string Name(const std::string& name) {
     std::string field(20, '\0');
     std::memcpy(field.data(), name.data(), name.size() < 19 ? name.size() : 19);
@@ -63,11 +55,8 @@ inline std::string SineSoundFont(const std::vector<SinePreset>& presets) {
         for (std::uint32_t s = 0; s < kGuard; ++s)
             Put16(smpl, 0);
         const auto index = static_cast<std::uint16_t>(i);
-        phdr += Name("Sine " + std::to_string(i));
-        Put16(phdr, presets[i].program);
-        Put16(phdr, presets[i].bank);
-        Put16(phdr, index); // bag
-        phdr.append(12, '\0');
+        phdr +=
+            PresetRecord("Sine " + std::to_string(i), presets[i].program, presets[i].bank, index);
         Put16(pbag, pgen_index);
         Put16(pbag, 0);
         pgen += Gen(41, index); // instrument
@@ -91,11 +80,7 @@ inline std::string SineSoundFont(const std::vector<SinePreset>& presets) {
         Put16(shdr, 1);     // mono
     }
     const auto count = static_cast<std::uint16_t>(presets.size());
-    phdr += Name("EOP");
-    Put16(phdr, 0);
-    Put16(phdr, 0);
-    Put16(phdr, count);
-    phdr.append(12, '\0');
+    phdr += PresetRecord("EOP", 0, 0, count);
     Put16(pbag, pgen_index);
     Put16(pbag, 0);
     pgen += Gen(0, 0);
