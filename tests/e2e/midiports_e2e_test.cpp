@@ -5,6 +5,7 @@
 #include "platform/midiout.h"
 #include "platform/mmsystem.h"
 #include "sysex/configmessage.h"
+#include "tests/e2e/programoutput.h"
 #include "tests/support/midiports.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
@@ -13,7 +14,6 @@
 
 #include <cstring>
 #include <regex>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -26,14 +26,6 @@ using testsupport::RunProgram;
 const fs::path kMidiplay = testsupport::BinDir() / "midiplay";
 const fs::path kAwe32ctl = testsupport::BinDir() / "awe32ctl";
 const fs::path kMmdrivers = testsupport::BinDir() / "mmdrivers";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 long JsonNumber(const std::string& json, const std::string& key) {
     std::smatch m;
@@ -78,16 +70,6 @@ protected:
     std::string DeviceName(const std::string& client, const std::string& port) {
         return client + ":" + port;
     }
-    int DeviceNumber(const std::string& name) {
-        std::string out;
-        EXPECT_EQ(RunProgram(kMidiplay, {"--list"}, &out), 0);
-        for (const std::string& line : Lines(out)) {
-            const auto space = line.find(' ');
-            if (line.substr(space + 1) == name)
-                return std::stoi(line.substr(0, space));
-        }
-        return -1;
-    }
     std::string Status() {
         std::string out, err;
         EXPECT_EQ(RunProgram(kAwe32ctl, {"status"}, &out, &err), 0) << err;
@@ -121,7 +103,7 @@ TEST_P(MidiPortsE2E, TheListOffersTheTestPortByNameAndNeverTheBridgesOwnPorts) {
     EXPECT_EQ(out.find("AWE32 MIDI Synth:"), std::string::npos) << out;
     EXPECT_EQ(out.find("QUINTARO:"), std::string::npos) << out;
     // The driver comes after the three of a fresh system, and the Drivers panel lists it.
-    EXPECT_GE(DeviceNumber(DeviceName("Test Synth", "in")), 3);
+    EXPECT_GE(e2e::MidiplayDeviceNumber(DeviceName("Test Synth", "in")), 3);
     ASSERT_EQ(RunProgram(kMmdrivers, {"list"}, &out), 0);
     EXPECT_NE(out.find("midiports.drv"), std::string::npos) << out;
 }

@@ -1,14 +1,15 @@
 // midiplay and mmdrivers as a user runs them, on a freshly provisioned Windows directory.
+#include "tests/e2e/programoutput.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
+using e2e::Lines;
 using testsupport::RunProgram;
 using testsupport::TempWindowsDirectory;
 namespace fs = std::filesystem;
@@ -17,14 +18,6 @@ namespace {
 
 const fs::path kMidiplay = testsupport::BinDir() / "midiplay";
 const fs::path kMmdrivers = testsupport::BinDir() / "mmdrivers";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The lines of a tool's own (not the system's driver notes).
 std::vector<std::string> ToolLines(const std::string& err, const std::string& tool) {
@@ -49,17 +42,6 @@ std::string Hex(const std::string& bytes) {
 
 class MultimediaE2E : public ::testing::Test {
 protected:
-    // Device number by name from midiplay --list; -1 when not listed.
-    int DeviceNumber(const std::string& name) {
-        std::string out;
-        EXPECT_EQ(RunProgram(kMidiplay, {"--list"}, &out), 0);
-        for (const std::string& line : Lines(out)) {
-            const auto space = line.find(' ');
-            if (line.substr(space + 1) == name)
-                return std::stoi(line.substr(0, space));
-        }
-        return -1;
-    }
     std::vector<std::string> LoggedMessages() {
         std::vector<std::string> messages;
         for (const std::string& line : Lines(testsupport::ReadFile(windir.file("MIDIMON.LOG"))))
@@ -95,7 +77,7 @@ TEST_F(MultimediaE2E, SysExFileSentToTheMonitorAppearsInItsLogByteForByte) {
 
     std::string err;
     ASSERT_EQ(RunProgram(kMidiplay, {"-d", "MIDI Monitor", syx.string()}, nullptr, &err), 0) << err;
-    const int monitor = DeviceNumber("MIDI Monitor");
+    const int monitor = e2e::MidiplayDeviceNumber("MIDI Monitor");
     ASSERT_GE(monitor, 0);
     ASSERT_EQ(RunProgram(kMidiplay, {"-d", std::to_string(monitor), syx.string()}, nullptr, &err),
               0)
@@ -206,7 +188,7 @@ TEST_F(MultimediaE2E, DriversCanBeRemovedAndInstalledAgain) {
     EXPECT_FALSE(fs::exists(windir.path() / "SYSTEM" / "midimon.drv"));
     EXPECT_TRUE(fs::exists(testsupport::BuiltSystemDir() / "midimon.drv"))
         << "removing the link removed the build's driver";
-    EXPECT_EQ(DeviceNumber("MIDI Monitor"), -1);
+    EXPECT_EQ(e2e::MidiplayDeviceNumber("MIDI Monitor"), -1);
     ASSERT_EQ(RunProgram(kMmdrivers, {"list"}, &out), 0);
     EXPECT_EQ(out.find("midimon.drv"), std::string::npos) << out;
 
@@ -220,7 +202,7 @@ TEST_F(MultimediaE2E, DriversCanBeRemovedAndInstalledAgain) {
               0);
     EXPECT_EQ(out, "installed midimon.drv as midi2\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(windir.path() / "SYSTEM" / "midimon.drv")));
-    EXPECT_GE(DeviceNumber("MIDI Monitor"), 0);
+    EXPECT_GE(e2e::MidiplayDeviceNumber("MIDI Monitor"), 0);
     EXPECT_NE(RunProgram(kMmdrivers,
                          {"install", (testsupport::BuiltSystemDir() / "midimon.drv").string()},
                          nullptr, &err),
