@@ -4,8 +4,7 @@
 
 #include "platform/qt/directorylistbox.h"
 #include "platform/qt/filelistbox.h"
-#include "tests/support/soundfontwriter.h"
-#include "tests/widgets/app/pianofixture.h"
+#include "tests/widgets/banks/bankfolder.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -18,37 +17,10 @@
 
 namespace {
 
-class BankBrowser : public PianoWindow {
+class BankBrowser : public BankFolder {
 protected:
-    fs::path bank_dir = testsupport::MakeTempFolder("meridola-browser");
-    fs::path old_cwd = fs::current_path();
-    banks::UserBanks* ub = nullptr;
+    BankBrowser() { bank_sample_bytes = 16 * 1024; }
 
-    void TearDown() override {
-        PianoWindow::TearDown();
-        fs::current_path(old_cwd);
-        fs::remove_all(bank_dir);
-    }
-    fs::path Bank(const std::string& name) {
-        testsupport::TestSoundFont font;
-        font.presets = {{"Piano", 0, 0}, {"Strings", 5, 0}};
-        font.sample_bytes = 16 * 1024;
-        const fs::path path = bank_dir / name;
-        testsupport::WriteSoundFont(path, font);
-        return path;
-    }
-    void StartInBankFolder() {
-        MeridolaIni().WriteString("General", "SBKPath", bank_dir.string());
-        MeridolaIni().WriteString("General", "LastPage", "1");
-        Start();
-        ASSERT_FALSE(window->StartFailed());
-        ub = window->UserBanks.get();
-        user.Clear();
-    }
-    QListWidgetItem* Item(const QString& name) {
-        const auto items = ub->SBKFileBox->findItems(name, Qt::MatchExactly);
-        return items.isEmpty() ? nullptr : items.front();
-    }
     QPoint InWindow(QListWidgetItem* item) {
         QWidget* viewport = ub->SBKFileBox->viewport();
         return viewport->mapTo(window.get(), ub->SBKFileBox->visualItemRect(item).center());
@@ -68,16 +40,6 @@ protected:
     std::string Selected() const { return ub->SBKFileBox->FileName().toStdString(); }
     std::vector<QAction*> Commands() const {
         return {ub->sbkInfo, ub->sbkEdit, ub->sbkSaveSysEx, ub->sbkLoad, ub->sbkDel};
-    }
-    std::map<int, std::string> CardBanks() {
-        std::string out;
-        EXPECT_EQ(testsupport::RunProgram(testsupport::BinDir() / "awe32ctl", {"status"}, &out), 0);
-        std::map<int, std::string> banks;
-        const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-        for (const auto& entry : status["banks"].toArray())
-            banks[entry.toObject()["bank"].toInt()] =
-                entry.toObject()["file"].toString().toStdString();
-        return banks;
     }
 };
 

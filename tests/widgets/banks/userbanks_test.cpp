@@ -7,8 +7,7 @@
 #include "platform/qt/directorylistbox.h"
 #include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"
-#include "tests/support/soundfontwriter.h"
-#include "tests/widgets/app/pianofixture.h"
+#include "tests/widgets/banks/bankfolder.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -22,40 +21,8 @@
 
 namespace {
 
-class UserBanksPage : public PianoWindow {
+class UserBanksPage : public BankFolder {
 protected:
-    fs::path bank_dir = testsupport::MakeTempFolder("meridola-sbk");
-    fs::path old_cwd = fs::current_path();
-    banks::UserBanks* ub = nullptr;
-
-    void TearDown() override {
-        PianoWindow::TearDown();
-        fs::current_path(old_cwd);
-        fs::remove_all(bank_dir);
-    }
-
-    fs::path Bank(const std::string& name, std::vector<testsupport::TestPreset> presets = {
-                                               {"Piano", 0, 0}, {"Strings", 5, 0}}) {
-        testsupport::TestSoundFont font;
-        font.presets = std::move(presets);
-        font.sample_bytes = 64 * 1024;
-        const fs::path path = bank_dir / name;
-        testsupport::WriteSoundFont(path, font);
-        return path;
-    }
-    // The browser opens in the bank folder from the settings, on the "AWE32" page.
-    void StartInBankFolder() {
-        MeridolaIni().WriteString("General", "SBKPath", bank_dir.string());
-        MeridolaIni().WriteString("General", "LastPage", "1");
-        Start();
-        ASSERT_FALSE(window->StartFailed());
-        ub = window->UserBanks.get();
-        user.Clear();
-    }
-    QListWidgetItem* Item(const QString& name) {
-        const auto items = ub->SBKFileBox->findItems(name, Qt::MatchExactly);
-        return items.isEmpty() ? nullptr : items.front();
-    }
     QPoint Center(QListWidgetItem* item) { return ub->SBKFileBox->visualItemRect(item).center(); }
     void Select(const QString& name) {
         QListWidgetItem* item = Item(name);
@@ -76,19 +43,6 @@ protected:
         ub->SpinBank->SetValue(bank);
         Select(name);
         DoubleClick(ub->SBKFileBox, Item(name));
-    }
-    QJsonObject CardStatus() {
-        std::string out;
-        EXPECT_EQ(testsupport::RunProgram(testsupport::BinDir() / "awe32ctl", {"status"}, &out), 0);
-        return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-    }
-    // bank number -> file, as the card reports its user banks
-    std::map<int, std::string> CardBanks() {
-        std::map<int, std::string> banks;
-        for (const auto& entry : CardStatus()["banks"].toArray())
-            banks[entry.toObject()["bank"].toInt()] =
-                entry.toObject()["file"].toString().toStdString();
-        return banks;
     }
     int CardFreeK() { return CardStatus()["memory"].toObject()["free_k"].toInt(); }
     platform::TIniFile SbwinIni() const {
