@@ -30,13 +30,25 @@ void Percentiles(benchmark::State& state, std::vector<double>& micros) {
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
+// A benchmark that has no server or no bridge is skipped, saying why.
+bool Up(benchmark::State& state, const testsupport::JackServer& jack) {
+    if (!jack.ok())
+        state.SkipWithError(jack.error().c_str());
+    return jack.ok();
+}
+
+bool Up(benchmark::State& state, testsupport::BridgeProcess& bridge) {
+    const bool up = bridge.WaitForPorts(2, 10s);
+    if (!up)
+        state.SkipWithError("the bridge did not come up");
+    return up;
+}
+
 void BM_ShortMessageToAJackPort(benchmark::State& state) {
     testsupport::TempWindowsDirectory windir;
     testsupport::JackServer jack;
-    if (!jack.ok()) {
-        state.SkipWithError(jack.error().c_str());
+    if (!Up(state, jack))
         return;
-    }
     testsupport::RecordingPort port(RtMidi::UNIX_JACK, "Bench Synth", "in");
     platform::UnloadMidiDrivers();
     int device = -1;
@@ -74,15 +86,11 @@ void BM_ShortMessageToAJackPort(benchmark::State& state) {
 void BM_NoteThroughTheBridgeIntoTheCard(benchmark::State& state) {
     testsupport::TempWindowsDirectory windir;
     testsupport::JackServer jack;
-    if (!jack.ok()) {
-        state.SkipWithError(jack.error().c_str());
+    if (!Up(state, jack))
         return;
-    }
     testsupport::BridgeProcess bridge;
-    if (!bridge.WaitForPorts(2, 10s)) {
-        state.SkipWithError("the bridge did not come up");
+    if (!Up(state, bridge))
         return;
-    }
     testsupport::SendingPort sender(RtMidi::UNIX_JACK, "AWE32 MIDI Synth:AWE32 MIDI Synth");
     std::vector<double> micros;
     std::uint64_t expected = card::ReadSynthStatus().received;
@@ -111,15 +119,11 @@ void BM_NoteThroughTheBridgeIntoTheCard(benchmark::State& state) {
 void BM_SysExIntoQuintaro(benchmark::State& state) {
     testsupport::TempWindowsDirectory windir;
     testsupport::JackServer jack;
-    if (!jack.ok()) {
-        state.SkipWithError(jack.error().c_str());
+    if (!Up(state, jack))
         return;
-    }
     testsupport::BridgeProcess bridge;
-    if (!bridge.WaitForPorts(2, 10s)) {
-        state.SkipWithError("the bridge did not come up");
+    if (!Up(state, bridge))
         return;
-    }
     testsupport::SendingPort sender(RtMidi::UNIX_JACK, "QUINTARO:QUINTARO");
     const sysex::Bytes body = {20, 3, 12, 26, 27, 11, 5, 4};
     const auto message = sysex::BuildConfigMessage('M', body);
