@@ -6,6 +6,7 @@
 #include "platform/mmsystem.h"
 #include "platform/ports.h"
 #include "sysex/configmessage.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/driver/loadeddriver.h"
 
@@ -31,22 +32,11 @@ sysex::Bytes ReverbMessage() {
     return *sysex::BuildConfigMessage(sysex::kKindReverb, sysex::PackSevenBit(record));
 }
 
-// A card that takes every access and answers nothing: the driver's own cost alone.
-class NullBus final : public platform::PortBus {
-public:
-    std::uint8_t In8(std::uint16_t) override { return 0; }
-    void Out8(std::uint16_t, std::uint8_t) override {}
-    std::uint16_t In16(std::uint16_t) override { return 0; }
-    void Out16(std::uint16_t, std::uint16_t) override {}
-    void DisableInterrupts() override {}
-    void EnableInterrupts() override {}
-};
-
 // Messages sent in turn, round and round.
 void ApplyMessages(benchmark::State& state, const std::vector<sysex::Bytes>& messages,
                    bool null_bus) {
     testsupport::TempWindowsDirectory windir;
-    NullBus bus;
+    testsupport::NullPortBus bus; // the driver's own cost alone
     if (null_bus)
         platform::SetPortBus(&bus);
     drivertest::LoadedDriver driver;

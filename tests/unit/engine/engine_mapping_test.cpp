@@ -5,6 +5,7 @@
 #include "card/engine/enginesettings.h"
 #include "card/engine/nrpnmap.h"
 #include "platform/ports.h"
+#include "tests/support/nullportbus.h"
 
 #include <cmath>
 #include <fluidsynth.h>
@@ -106,15 +107,7 @@ TEST(EffectMap, TheEqualizerWordsDecodeToTheirSettings) {
         // What the chip holds after ApplyEmuEqualizer, computed the same way the engine does.
         const EqualizerSetting expected{bass, treble};
         // Rebuild the words: the decoder's own candidates are made from the access layer.
-        class Bus : public platform::PortBus {
-        public:
-            std::uint8_t In8(std::uint16_t) override { return 0; }
-            void Out8(std::uint16_t, std::uint8_t) override {}
-            std::uint16_t In16(std::uint16_t) override { return 0; }
-            void Out16(std::uint16_t, std::uint16_t) override {}
-            void DisableInterrupts() override {}
-            void EnableInterrupts() override {}
-        } bus;
+        testsupport::NullPortBus bus;
         platform::SetPortBus(&bus);
         awe::ApplyEmuEqualizer(bass, treble);
         platform::SetPortBus(nullptr);
