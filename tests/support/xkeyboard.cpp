@@ -29,8 +29,8 @@ XKeyboard::~XKeyboard() {
 void XKeyboard::TakeFocus() {
     auto* display = static_cast<Display*>(display_);
     if (window_ == 0) {
-        window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 100, 100, 0, 0,
-                                      0);
+        window_ =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 100, 100, 0, 0, 0);
         XMapWindow(display, window_);
         XSync(display, False);
     }
