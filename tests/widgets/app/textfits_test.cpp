@@ -50,7 +50,8 @@ std::vector<std::string> CutTexts(QWidget& root) {
                       ->subElementRect(QStyle::SE_RadioButtonContents, &option, radio)
                       .width());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int margin =
+                button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
             check(w, button->text(), button->width() - margin);
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             QStyleOptionGroupBox option;
@@ -75,8 +76,8 @@ TEST_F(PianoWindow, EveryTextOfTheWindowAndItsDialogsFitsItsRectangle) {
     Start();
     ASSERT_FALSE(window->StartFailed());
     // The texts that change while it runs, at their longest.
-    window->Devices->LMidiDevs->setCurrentIndex(window->Devices->LMidiDevs->findText(
-        "Sound Blaster AWE32 MIDI Synth", Qt::MatchContains));
+    window->Devices->LMidiDevs->setCurrentIndex(
+        window->Devices->LMidiDevs->findText("Sound Blaster AWE32 MIDI Synth", Qt::MatchContains));
     EXPECT_EQ(CutTexts(*window), std::vector<std::string>{});
     EXPECT_EQ(CutTexts(*window->frmSBK), std::vector<std::string>{});
     EXPECT_EQ(CutTexts(*window->frmEfx), std::vector<std::string>{});
