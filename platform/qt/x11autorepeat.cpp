@@ -2,25 +2,38 @@
 
 #include <QGuiApplication>
 
-// Xlib's macros (None, KeyPress, Bool) clash with Qt's names: its headers come last.
-#if defined(MERIDOLA_HAVE_XLIB) && QT_CONFIG(xcb)
-#include <X11/XKBlib.h>
+#include <cstdlib>
+
+#if defined(MERIDOLA_HAVE_XCB_XKB) && QT_CONFIG(xcb)
+// The header names a field "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #endif
 
 namespace platform {
 
 bool RequestDetectableAutoRepeat() {
-#if defined(MERIDOLA_HAVE_XLIB) && QT_CONFIG(xcb)
+#if defined(MERIDOLA_HAVE_XCB_XKB) && QT_CONFIG(xcb)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 != nullptr ? x11->display() : nullptr;
-    if (display == nullptr)
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
         return false;
-    // One round trip: the answer is the setting as the server holds it afterwards.
-    Bool supported = False;
-    const Bool detectable = XkbSetDetectableAutoRepeat(display, True, &supported);
-    return supported && detectable;
+    // On Qt's own connection, which has taken the XKB extension into use already; the answer
+    // is the setting as the server holds it afterwards.
+    constexpr auto kDetectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_xkb_per_client_flags_reply_t* reply =
+        xcb_xkb_per_client_flags_reply(connection,
+                                       xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD,
+                                                                kDetectable, kDetectable, 0, 0, 0),
+                                       nullptr);
+    if (reply == nullptr)
+        return false;
+    const bool granted = (reply->supported & kDetectable) != 0 && (reply->value & kDetectable) != 0;
+    std::free(reply);
+    return granted;
 #else
     return false;
 #endif
