@@ -21,7 +21,10 @@ CaptureBox::~CaptureBox() {
 }
 
 void CaptureBox::CheckBox1Click() {
-    ctx_.CaptureKeys = CheckBox1->isChecked();
+    if (CheckBox1->isChecked())
+        ctx_.CaptureKeys = true;
+    else
+        CaptureOff(ctx_);
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "access/emu8000.h"
 #include "app/capturebox.h"
 #include "app/dialogcapture.h"
+#include "app/menucapture.h"
 #include "banks/frmsbku.h"
 #include "banks/userbanks.h"
 #include "controls/lbleffct.h"
@@ -198,6 +199,8 @@ void TfrmPiano::InstallHooks() {
     key_hook_ = std::make_unique<KeyHook>(ctx_);
     qApp->installEventFilter(hint_switch_.get());
     qApp->installEventFilter(key_hook_.get());
+    menu_capture_ = std::make_unique<MenuCapture>(ctx_);
+    qApp->installEventFilter(menu_capture_.get());
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                      [this](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)
@@ -224,9 +227,11 @@ void TfrmPiano::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    if (menu_capture_)
+        qApp->removeEventFilter(menu_capture_.get());
     if (key_hook_) {
         qApp->removeEventFilter(key_hook_.get());
-        key_hook_->FlushPendingRelease();
+        key_hook_->ReleaseHeldKeys(); // before the device closes
     }
     // Nothing to store after a failed start.
     if (ctx_.StartFailed)

@@ -91,6 +91,7 @@ private:
 
     std::unique_ptr<DialogCapture> dialog_capture_;
     std::unique_ptr<KeyHook> key_hook_;
+    std::unique_ptr<QObject> menu_capture_;
     std::unique_ptr<QObject> hint_switch_;
     bool destroyed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "banks/sbkpresets.h"
 #include "platform/qt/fixeddialog.h"
+#include "platform/qt/windowstext.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -89,8 +90,7 @@ bool TfrmSBK::ReadBank(const std::string& path) {
     for (const SbkPreset& preset : list->presets) {
         const std::string line = PresetLine(preset);
         // Names are bytes of the Windows character set.
-        auto* item = new QListWidgetItem(
-            QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        auto* item = new QListWidgetItem(platform::FromWindowsText(line));
         item->setSizeHint(QSize(0, 13));
         LstInstr->addItem(item);
     }

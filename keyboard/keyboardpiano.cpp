@@ -1,11 +1,14 @@
 #include "keyboard/keyboardpiano.h"
 
 #include "platform/qt/keytranslation.h"
+#include "platform/qt/x11autorepeat.h"
 #include "station/context.h"
 #include "station/midiout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace app {
 
@@ -95,7 +98,7 @@ int NoteOfSemitone(int octave, int semitone) {
 }
 
 bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
-                std::uint32_t key_data, bool shift_held, bool ctrl_held) {
+                std::uint32_t key_data, bool shift_held, bool ctrl_held, SentNote* sent) {
     if (!ctx.CaptureKeys)
         return false;
     const HookDecision decision =
@@ -107,26 +110,42 @@ bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
     const int note = NoteOfSemitone(manual.Octave, decision.semitone);
     if (note < 0)
         return decision.handled;
-    const auto channel = static_cast<std::uint16_t>(manual.Channel);
-    const auto velocity = static_cast<std::uint16_t>(manual.Velocity);
-    if (decision.action == NoteAction::On)
-        ctx.Midi.MidiNoteOn(channel, static_cast<std::uint16_t>(note), velocity);
+    const SentNote out{decision.action, static_cast<std::uint16_t>(manual.Channel),
+                       static_cast<std::uint16_t>(note),
+                       static_cast<std::uint16_t>(manual.Velocity)};
+    if (out.action == NoteAction::On)
+        ctx.Midi.MidiNoteOn(out.channel, out.note, out.velocity);
     else
-        ctx.Midi.MidiNoteOff(channel, static_cast<std::uint16_t>(note), velocity);
+        ctx.Midi.MidiNoteOff(out.channel, out.note, out.velocity);
+    if (sent != nullptr)
+        *sent = out;
     return decision.handled;
 }
 
+namespace {
+
+bool OnXcb() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
 KeyHook::KeyHook(AppContext& ctx, QObject* parent)
-    : KeyHook(ctx, QGuiApplication::platformName() == QLatin1String("xcb"), parent) {}
+    : KeyHook(ctx, OnXcb() && !platform::RequestDetectableAutoRepeat(), parent) {}
 
 KeyHook::KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent)
     : QObject(parent), ctx_(ctx),
-      use_scan_code_(QGuiApplication::platformName() == QLatin1String("xcb") ||
+      use_scan_code_(OnXcb() ||
                      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
       wait_for_repeat_press_(wait_for_repeat_press) {
     release_timer_.setSingleShot(true);
     release_timer_.setInterval(kRepeatPressWaitMs);
     QObject::connect(&release_timer_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
+    ctx_.ReleaseHeldKeys = [this] { ReleaseHeldKeys(); };
+}
+
+KeyHook::~KeyHook() {
+    ctx_.ReleaseHeldKeys = nullptr;
 }
 
 void KeyHook::FlushPendingRelease() {
@@ -135,11 +154,44 @@ void KeyHook::FlushPendingRelease() {
         return;
     const PendingRelease release = *pending_;
     pending_.reset();
-    ctx_.Midi.MidiNoteOff(release.channel, release.note, release.velocity);
+    ctx_.Midi.MidiNoteOff(release.note.channel, release.note.note, release.note.velocity);
+}
+
+void KeyHook::ReleaseHeldKeys() {
+    FlushPendingRelease();
+    down_.reset();
+    for (auto& held : sounding_) {
+        if (held)
+            ctx_.Midi.MidiNoteOff(held->channel, held->note, held->velocity);
+        held.reset();
+    }
+}
+
+bool KeyHook::Dispatch(const platform::KeyMessage& msg, bool shift, bool ctrl) {
+    SentNote sent;
+    const bool handled =
+        AppMessage(ctx_, msg.message, msg.key_code, msg.key_data, shift, ctrl, &sent);
+    const auto key = static_cast<std::uint8_t>(msg.key_code & 0xFF);
+    if (sent.action == NoteAction::On)
+        sounding_[key] = sent;
+    else if (sent.action == NoteAction::Off)
+        sounding_[key].reset();
+    return handled;
 }
 
 bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::ApplicationStateChange) {
+        // Another program has the keyboard now: it gets the releases.
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() !=
+            Qt::ApplicationActive)
+            ReleaseHeldKeys();
+        return false;
+    }
+    if (type == QEvent::FocusOut && watched->isWindowType()) {
+        ReleaseHeldKeys();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     // Only at the first receiver, the top-level window; what it forwards to the focused
@@ -150,6 +202,11 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     platform::KeyMessage msg = platform::TranslateKeyEvent(key_event, use_scan_code_);
     if (msg.message == 0)
         return false;
+    // Capture went off somewhere without telling: what the keys hold ends now.
+    if (!ctx_.CaptureKeys && (pending_ || std::any_of(sounding_.begin(), sounding_.end(),
+                                                      [](const auto& n) { return n.has_value(); })))
+        ReleaseHeldKeys();
+    const auto key = static_cast<std::uint8_t>(msg.key_code & 0xFF);
     const bool shift = key_event.modifiers().testFlag(Qt::ShiftModifier);
     const bool ctrl = key_event.modifiers().testFlag(Qt::ControlModifier);
     if (type == QEvent::KeyRelease && key_event.isAutoRepeat()) {
@@ -162,16 +219,25 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
                                   msg.key_code, msg.key_data, shift, ctrl)
             .handled;
     }
+    if (type == QEvent::KeyPress) {
+        // With detectable auto-repeat a repeat is a press alone, of a key that is down.
+        if (down_[key])
+            msg.key_data |= platform::kKeyDataPreviousDown;
+        down_[key] = true;
+    } else {
+        down_[key] = false;
+    }
     if (wait_for_repeat_press_) {
         if (type == QEvent::KeyPress && pending_ &&
             pending_->scan_code == key_event.nativeScanCode() &&
             pending_->timestamp == key_event.timestamp()) {
             // The release before was the first half of an auto-repeat: no key-up, and this
-            // press is a repeat, swallowed like any other.
+            // press is a repeat, swallowed like any other; the key still holds its note.
+            sounding_[pending_->key] = pending_->held;
             pending_.reset();
             release_timer_.stop();
             msg.key_data |= platform::kKeyDataPreviousDown;
-            return AppMessage(ctx_, msg.message, msg.key_code, msg.key_data, shift, ctrl);
+            return Dispatch(msg, shift, ctrl);
         }
         FlushPendingRelease();
         if (type == QEvent::KeyRelease && ctx_.CaptureKeys) {
@@ -182,17 +248,20 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
                 const ManualSettings& manual = ctx_.Manuals[decision.manual];
                 const int note = NoteOfSemitone(manual.Octave, decision.semitone);
                 if (note >= 0) {
+                    const SentNote off{NoteAction::Off, static_cast<std::uint16_t>(manual.Channel),
+                                       static_cast<std::uint16_t>(note),
+                                       static_cast<std::uint16_t>(manual.Velocity)};
+                    // The note the key holds comes back if this is an auto-repeat.
                     pending_ = PendingRelease{key_event.nativeScanCode(), key_event.timestamp(),
-                                              static_cast<std::uint16_t>(manual.Channel),
-                                              static_cast<std::uint16_t>(note),
-                                              static_cast<std::uint16_t>(manual.Velocity)};
+                                              key, off, sounding_[key]};
+                    sounding_[key].reset();
                     release_timer_.start();
                 }
             }
             return decision.handled;
         }
     }
-    return AppMessage(ctx_, msg.message, msg.key_code, msg.key_data, shift, ctrl);
+    return Dispatch(msg, shift, ctrl);
 }
 
 } // namespace app

@@ -2,12 +2,14 @@
 // The PC-keyboard piano: which key plays which semitone of which manual, the decision the key
 // hook takes for one key message, and the application event filter that turns Qt's key events
 // into the Windows key messages the hook decides on.
+#include "platform/qt/keytranslation.h"
 #include "platform/virtualkeys.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 
@@ -124,23 +126,40 @@ HookDecision AppMessageDecision(std::uint16_t message, std::uint16_t key_code,
 // The note a manual plays for a semitone, or -1 when it falls outside 0..127 (nothing is sent).
 int NoteOfSemitone(int octave, int semitone);
 
+// The note a key message started or ended.
+struct SentNote {
+    NoteAction action = NoteAction::None;
+    std::uint16_t channel = 0;
+    std::uint16_t note = 0;
+    std::uint16_t velocity = 0;
+};
+
 // The key hook: with capture on, sends the note of a captured key on its manual's channel and
-// returns true when the message must not reach the controls.
+// returns true when the message must not reach the controls. `sent`, when given, tells what
+// went out.
 bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
-                std::uint32_t key_data, bool shift_held, bool ctrl_held);
+                std::uint32_t key_data, bool shift_held, bool ctrl_held, SentNote* sent = nullptr);
 
 // The application event filter that runs the hook. It acts on a key event at its first
-// receiver, the top-level window, so that it sees each key once, before any control.
+// receiver, the top-level window, so that it sees each key once, before any control. It keeps
+// the notes its keys hold, and ends them when the window loses the keyboard or capture goes
+// off: a key released elsewhere would hold its note for ever.
 class KeyHook : public QObject {
     Q_OBJECT
 public:
-    // Waits for X11's repeat presses on the xcb platform.
+    // On the xcb platform: asks the X server for detectable auto-repeat, and waits for X11's
+    // repeat presses only where the server refuses.
     explicit KeyHook(AppContext& ctx, QObject* parent = nullptr);
     KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent = nullptr);
+    ~KeyHook() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Sends the note-off of a key-up that is still waiting to be told from an auto-repeat.
     void FlushPendingRelease();
+    // Sends the note-off of every note a key still holds.
+    void ReleaseHeldKeys();
+    // Whether a key-up waits for a repeat press before its note-off goes out.
+    bool WaitsForRepeatPress() const { return wait_for_repeat_press_; }
 
 private:
     // X11 reports an auto-repeat as a release and a press with one time stamp. Qt tells them
@@ -149,17 +168,23 @@ private:
     struct PendingRelease {
         quint32 scan_code = 0;
         quint64 timestamp = 0;
-        std::uint16_t channel = 0;
-        std::uint16_t note = 0;
-        std::uint16_t velocity = 0;
+        std::uint8_t key = 0;
+        SentNote note;
+        std::optional<SentNote> held;
     };
     static constexpr int kRepeatPressWaitMs = 20;
+
+    bool Dispatch(const platform::KeyMessage& msg, bool shift, bool ctrl);
 
     AppContext& ctx_;
     bool use_scan_code_;
     bool wait_for_repeat_press_;
     std::optional<PendingRelease> pending_;
     QTimer release_timer_;
+    // The keys down as this hook saw them (detectable auto-repeat marks no repeat press), and
+    // the note each key holds.
+    std::bitset<256> down_;
+    std::array<std::optional<SentNote>, 256> sounding_{};
 };
 
 } // namespace app

@@ -176,7 +176,7 @@ void PlayPanel::SwitchOff() {
 }
 
 void PlayPanel::OpenMidFileClick() {
-    ctx_.CaptureKeys = false;
+    CaptureOff(ctx_);
     platform::FileDialogRequest request;
     request.title = kOpenTitle;
     request.filter = kMidiFilter;

@@ -59,6 +59,8 @@ struct AppContext {
     // owns the check box; unset means "off").
     bool CaptureKeys = false;
     std::function<bool()> CaptureCheckBoxChecked;
+    // Ends the notes of the keys still held (installed by the key hook; unset: nothing).
+    std::function<void()> ReleaseHeldKeys;
 
     // The two profiles, open from their start-up step to their shut-down step.
     std::optional<platform::TIniFile> SbwinIni;
@@ -104,15 +106,26 @@ struct AppContext {
     // --- end of instruments ---
 };
 
+// Capture off: a key held now is released where the hook no longer listens, so its note ends
+// here.
+inline void CaptureOff(AppContext& ctx) {
+    ctx.CaptureKeys = false;
+    if (ctx.ReleaseHeldKeys)
+        ctx.ReleaseHeldKeys();
+}
+
 // Capture back to the check box's state.
 inline void RestoreCapture(AppContext& ctx) {
-    ctx.CaptureKeys = ctx.CaptureCheckBoxChecked ? ctx.CaptureCheckBoxChecked() : false;
+    if (ctx.CaptureCheckBoxChecked && ctx.CaptureCheckBoxChecked())
+        ctx.CaptureKeys = true;
+    else
+        CaptureOff(ctx);
 }
 
 // Capture off for a scope in which the user types into a dialog; back to the check box after.
 class CaptureSuspended {
 public:
-    explicit CaptureSuspended(AppContext& ctx) : ctx_(ctx) { ctx_.CaptureKeys = false; }
+    explicit CaptureSuspended(AppContext& ctx) : ctx_(ctx) { CaptureOff(ctx_); }
     ~CaptureSuspended() { RestoreCapture(ctx_); }
     CaptureSuspended(const CaptureSuspended&) = delete;
     CaptureSuspended& operator=(const CaptureSuspended&) = delete;

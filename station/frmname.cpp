@@ -1,6 +1,7 @@
 #include "station/frmname.h"
 
 #include "platform/qt/fixeddialog.h"
+#include "platform/qt/windowfont.h"
 #include "station/context.h"
 
 #include <QEvent>
@@ -16,7 +17,7 @@ namespace effects {
 
 TfrmEfx::TfrmEfx(QWidget* parent) : QDialog(parent) {
     setModal(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font = platform::WindowFont();
     font.setBold(true);
     setFont(font);
     // A fixed dialog border without title-bar buttons.

@@ -1,10 +1,15 @@
 #include "platform/qt/guardedapplication.h"
 
+#include "platform/qt/windowfont.h"
 #include "platform/userservices.h"
 
 #include <exception>
 
 namespace platform {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    UseWindowFont();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -224,7 +224,16 @@ TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
     ASSERT_FALSE(cover.IsBelow(std::stoul(window)));
 
     ASSERT_TRUE(WaitForTheEngine());
-    const auto before = Snapshot();
+    // The first copy may still be at work on the card after its window shows (on a busy
+    // machine): the files are taken once they stand still.
+    auto before = Snapshot();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(250ms);
+        auto now = Snapshot();
+        if (now == before)
+            break;
+        before = std::move(now);
+    }
     const pid_t second = StartMeridola();
     EXPECT_EQ(WaitFor(second, 10s), 0);
     EXPECT_EQ(Snapshot(), before);

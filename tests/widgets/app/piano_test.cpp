@@ -1,5 +1,7 @@
 #include "tests/widgets/app/pianofixture.h"
 
+#include <functional>
+
 namespace {
 
 TEST_F(PianoWindow, IsTheFixedOneWindowOfTheProgram) {
@@ -265,6 +267,45 @@ TEST_F(PianoWindow, DeviceListRunsItsHandlerOnlyForTheUsersPick) {
     EXPECT_NE(log.find(" C1 00\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" 90 3C 64\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" 80 3C 64\n"), std::string::npos) << log;
+}
+
+// Held T, then the keyboard goes elsewhere: its release will never reach the hook, so the
+// note ends at once, and only once.
+TEST_F(PianoWindow, AHeldKeyEndsItsNoteWhenCaptureGoesOffOrTheWindowLosesTheKeyboard) {
+    struct Case {
+        const char* what;
+        std::function<void()> away;
+    };
+    const Case cases[] = {
+        {"capture switched off",
+         [this] { QTest::mouseClick(window->Capture->CheckBox1, Qt::LeftButton); }},
+        {"a file dialog", [] { platform::User().OpenFileDialog({}); }},
+        {"another window active",
+         [this] {
+             auto* other = new QWidget(nullptr);
+             other->setAttribute(Qt::WA_DeleteOnClose);
+             other->show();
+             other->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+             other->close();
+             window->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+         }},
+    };
+    Start();
+    for (const Case& c : cases) {
+        window->Capture->CheckBox1->setChecked(true);
+        sent.clear();
+        Send(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t");
+        Send(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t", true); // a repeat
+        c.away();
+        EXPECT_EQ(sent, (Messages{0x644390, 0x644380})) << c.what;
+    }
+    // Capture off with no key held sends nothing.
+    sent.clear();
+    window->Capture->CheckBox1->setChecked(true);
+    QTest::mouseClick(window->Capture->CheckBox1, Qt::LeftButton);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {

@@ -68,6 +68,38 @@ TEST_F(BankBrowser, ARightClickOpensTheMenuAndLeavesTheSelectionAlone) {
     EXPECT_EQ(Selected(), "A.SBK");
 }
 
+// With the popup open its letters choose its commands: S is "Save SysEx", not a note.
+TEST_F(BankBrowser, ThePopupsLettersChooseItsCommandsWhileCaptureIsOn) {
+    Bank("A.SBK");
+    StartInBankFolder();
+    ASSERT_TRUE(window->Context().CaptureKeys);
+    Click(Item("A.SBK"), Qt::LeftButton);
+    Send(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t"); // held while the menu opens
+    Click(Item("A.SBK"), Qt::RightButton);
+    ASSERT_TRUE(ub->SBKPopup->isVisible());
+    EXPECT_FALSE(window->Context().CaptureKeys);
+    EXPECT_EQ(sent, (Messages{0x644390, 0x644380}));
+    sent.clear();
+    Send(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
+    Send(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, "s");
+    EXPECT_FALSE(ub->SBKPopup->isVisible());
+    EXPECT_EQ(user.SaveRequests().size(), 1u); // the command ran (its dialog was cancelled)
+    // No note struck; the release after the menu closed is a key-up as any other.
+    EXPECT_EQ(sent, (Messages{0x642581}));
+    // Closed: the keys play again.
+    EXPECT_TRUE(window->Context().CaptureKeys);
+    sent.clear();
+    Press(Qt::Key_Q, "q");
+    EXPECT_EQ(sent, (Messages{0x643C90, 0x643C80}));
+
+    // Closed without a choice: capture comes back too.
+    Click(Item("A.SBK"), Qt::RightButton);
+    ASSERT_TRUE(ub->SBKPopup->isVisible());
+    Send(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_FALSE(ub->SBKPopup->isVisible());
+    EXPECT_TRUE(window->Context().CaptureKeys);
+}
+
 TEST_F(BankBrowser, SoundFontsOfBothExtensionsInAnyCaseAreListedAndLoad) {
     const fs::path sbk = Bank("piano.sbk");
     const fs::path sf2 = Bank("Strings.sf2");

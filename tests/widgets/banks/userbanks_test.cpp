@@ -288,6 +288,32 @@ TEST_F(UserBanksPage, InfoListsThePresetsOfTheFileSortedByBankAndNumber) {
     EXPECT_TRUE(user.Boxes().empty());
 }
 
+// The bank's and its presets' names are bytes of the Windows character set: 0x80 is the euro
+// sign and 0x99 the trade mark sign, in the group, the instrument lists and the dialog alike.
+TEST_F(UserBanksPage, NamesInTheWindowsCharacterSetShowAsSuch) {
+    testsupport::TestSoundFont font;
+    font.name = "Caf\x80 Bank\x99";
+    font.presets = {{"Piano\x80\x99", 0, 0}};
+    font.sample_bytes = 1024;
+    testsupport::WriteSoundFont(bank_dir / "EURO.SBK", font);
+    StartInBankFolder();
+    LoadByDoubleClick("EURO.SBK", 1);
+    ASSERT_TRUE(user.Boxes().empty());
+    const QString euro = QString::fromUtf8("\u20AC"), trade_mark = QString::fromUtf8("\u2122");
+    EXPECT_EQ(ub->LSBKdescr->text(), "Caf" + euro + " Bank" + trade_mark);
+    window->Instrument->SUBank->SetValue(1);
+    EXPECT_EQ(window->Instrument->UInstr->itemText(0), "000:Piano" + euro + trade_mark);
+
+    banks::TfrmSBK* dialog = window->frmSBK.get();
+    QString line;
+    QTimer::singleShot(0, dialog, [&] {
+        line = dialog->LstInstr->count() > 0 ? dialog->LstInstr->item(0)->text() : QString();
+        dialog->accept();
+    });
+    ub->sbkInfo->trigger();
+    EXPECT_EQ(line, "000  000: Piano" + euro + trade_mark);
+}
+
 TEST_F(UserBanksPage, InfoOnAFileThatCannotBeReadShowsAnErrorAndNoDialog) {
     testsupport::WriteFile(bank_dir / "TINY.SBK", "RIFF");
     StartInBankFolder();

@@ -1,4 +1,5 @@
 // Custom variations: REVERB.DAT and CHORUS.DAT behind the lists, and the name dialog.
+#include "platform/qt/windowfont.h"
 #include "tests/widgets/effects/effectsfixture.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST(NameDialog, StartsWithItsOwnLabelAndTakesTwentyCharacters) {
     EXPECT_EQ(dialog.efxLabel->text(), "name:");
     EXPECT_EQ(dialog.efxName->maxLength(), 20);
     EXPECT_TRUE(dialog.font().bold());
-    EXPECT_EQ(dialog.font().family(), "MS Sans Serif");
+    EXPECT_EQ(dialog.font().family(), platform::WindowFont().family()); // the window font, bold
     EXPECT_TRUE(dialog.OKBtn->isDefault());
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(dialog.isVisible());
