@@ -42,10 +42,7 @@ protected:
         ASSERT_TRUE(jack->ok()) << jack->error();
     }
     void TearDown() override {
-        if (meridola > 0 && e2e::WaitFor(meridola, 0ms) < 0) {
-            kill(meridola, SIGKILL);
-            e2e::WaitFor(meridola, 5s);
-        }
+        EndMeridola();
         StopBridge();
         jack.reset();
         prctl(PR_SET_CHILD_SUBREAPER, 0);

@@ -73,11 +73,18 @@ void MeridolaUnderX::SetUp() {
 }
 
 void MeridolaUnderX::TearDown() {
-    if (meridola > 0 && WaitFor(meridola, 0ms) < 0) {
+    EndMeridola();
+    fs::remove_all(program_dir);
+}
+
+void MeridolaUnderX::EndMeridola() {
+    // Only a program still running (not yet reaped by the test) is killed: a reaped id may
+    // already be another process's.
+    if (meridola > 0 && waitpid(meridola, nullptr, WNOHANG) == 0) {
         kill(meridola, SIGKILL);
         WaitFor(meridola, 5s);
     }
-    fs::remove_all(program_dir);
+    meridola = -1;
 }
 
 std::map<std::string, std::string> MeridolaUnderX::Env() const {

@@ -39,6 +39,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Kills MERIDOLA if it still runs.
+    void EndMeridola();
     std::map<std::string, std::string> Env() const;
     pid_t StartMeridola(std::map<std::string, std::string> extra = {}, uid_t as_user = 0);
     std::string Xdotool(std::initializer_list<std::string> args);
