@@ -1,8 +1,9 @@
 #pragma once
 // The border of a dialog box: the window keeps its size, has no maximise button, and carries
-// a close box and a minimise button only when asked (a main window of fixed size has both). Qt's window flags cannot tell an X11 window manager
-// "a title bar without buttons" (the manager then draws its defaults, minimise and maximise
-// among them), so there the window's decoration hints are written as well.
+// a close box and a minimise button only when asked (a main window of fixed size has both). Qt's
+// window flags cannot tell an X11 window manager "a title bar without buttons" (the manager then
+// draws its defaults, minimise and maximise among them), so there the window's decoration hints are
+// written as well.
 #include <QSize>
 
 class QWidget;

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         platform::SetUserServices(&user);
         platform::UnloadMidiDrivers(); // the drivers of this test's Windows directory
-        platform::TakeSaveFailures();   // what an earlier test could not save is not this one's
+        platform::TakeSaveFailures();  // what an earlier test could not save is not this one's
         fs::copy_file(kShippedIni, program_dir / "MERIDOLA.INI");
         awe::EmuBasePort = 0x620;
     }

@@ -66,8 +66,7 @@ TEST_F(UnwritableFolder, SettingsThatCouldNotBeSavedAreNamedWithTheirReasonInOne
     const std::string dir = program_dir.string() + "/";
     EXPECT_NE(boxes[0].text.find(dir + "MERIDOLA.INI: " + denied), std::string::npos)
         << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(dir + "MIXER.DAT: " + denied), std::string::npos)
-        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(dir + "MIXER.DAT: " + denied), std::string::npos) << boxes[0].text;
     // The program folder holds what it held.
     EXPECT_FALSE(fs::exists(program_dir / "MIXER.DAT"));
     EXPECT_EQ(std::distance(fs::directory_iterator(program_dir), fs::directory_iterator()), 1);

@@ -137,8 +137,8 @@ TEST(FixedDialogs, TheMainWindowOffersMinimiseAndCloseOnlyAndKeepsItsSize) {
         options.program_dir = program_dir.string() + "/";
         options.manager_sender = [](std::uint32_t) {};
         app::TfrmPiano window(std::move(options));
-        ExpectFixedDialog(window, QSize(app::TfrmPiano::kClientWidth, app::TfrmPiano::kClientHeight),
-                          true, true);
+        ExpectFixedDialog(
+            window, QSize(app::TfrmPiano::kClientWidth, app::TfrmPiano::kClientHeight), true, true);
     }
     platform::UnloadMidiDrivers();
     platform::SetUserServices(nullptr);

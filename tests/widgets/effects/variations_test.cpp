@@ -93,7 +93,8 @@ TEST_F(EffectsPage, LowerCaseFilesAreReadAndSavedInPlace) {
     AddChorus({"Wide", {1, 2, 3}, {4, 5}});
     fs::rename(ReverbFile(), program_dir / "reverb.dat");
     fs::rename(ChorusFile(), program_dir / "Chorus.Dat");
-    const effects::VariationFile reverbs(program_dir / "reverb.dat", effects::VariationKind::Reverb);
+    const effects::VariationFile reverbs(program_dir / "reverb.dat",
+                                         effects::VariationKind::Reverb);
     Start(9, 8);
     EXPECT_EQ(ListTexts(fx->CstReverb), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(ListTexts(fx->cstChorus), (std::vector<std::string>{"Wide"}));
