@@ -22,6 +22,12 @@ std::string Trim(std::string s) {
     return s;
 }
 
+// The card's own records: every access to the card, a read of a mixer register too, writes
+// them, so they change while any program uses the card.
+bool IsCardState(const fs::path& path) {
+    return path.filename() == "AWE32.CRD" || path.extension() == ".state";
+}
+
 } // namespace
 
 pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
@@ -143,7 +149,7 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> MeridolaUnd
     std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
     for (const fs::path& root : {windir.path(), program_dir})
         for (const auto& entry : fs::recursive_directory_iterator(root))
-            if (entry.is_regular_file())
+            if (entry.is_regular_file() && !IsCardState(entry.path()))
                 files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
     return files;
 }

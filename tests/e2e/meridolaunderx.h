@@ -54,7 +54,8 @@ protected:
     // system lists it; -1 when there is none.
     int DeviceNumber(const std::string& name);
     int MonitorDevice() { return DeviceNumber("MIDI Monitor"); }
-    // Every file of both folders with its size and time, to tell whether anything was touched.
+    // Every file of both folders with its size and time, to tell whether anything was touched;
+    // without the card's records, which any use of the card changes.
     std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Snapshot();
 };
 
