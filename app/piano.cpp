@@ -14,6 +14,9 @@
 #include "keyboard/keyboardpiano.h"
 #include "keyboard/manualrows.h"
 #include "mixer/mixerpanel.h"
+#include "platform/qt/fixeddialog.h"
+#include "platform/savefailures.h"
+#include "platform/startmidibridge.h"
 #include "platform/userservices.h"
 #include "player/playpanel.h"
 #include "station/devicelist.h"
@@ -23,7 +26,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,17 +54,16 @@ private:
 } // namespace
 
 TfrmPiano::TfrmPiano(Options options)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr),
       midi_(options.manager_sender ? std::move(options.manager_sender)
                                    : MidiOutput::ManagerSender(&awe::AweSendMidi)),
-      ctx_(midi_) {
+      ctx_(midi_), start_midi_bridge_(options.start_midi_bridge) {
     ctx_.ProgramDir = std::move(options.program_dir);
     setWindowTitle(QStringLiteral("Meridola (2nd try)"));
     setWindowIconText(QStringLiteral("MERIDOLA"));
-    // Single fixed border: the client area cannot be resized or maximised.
-    setFixedSize(kClientWidth, kClientHeight);
+    // Single fixed border: the client area cannot be resized or maximised; the title bar
+    // offers minimise and close only.
+    platform::MakeFixedDialog(*this, QSize(kClientWidth, kClientHeight), true, true);
 
     Devices = std::make_unique<DeviceList>(ctx_, this);
     Capture = std::make_unique<CaptureBox>(ctx_, this);
@@ -208,6 +212,16 @@ void TfrmPiano::InstallHooks() {
                      });
 }
 
+void TfrmPiano::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!start_midi_bridge_ || ctx_.StartFailed)
+        return;
+    start_midi_bridge_ = false;
+    // After the window has been drawn; the start never waits for the bridge, and a bridge
+    // that cannot start leaves the window as it is: the card plays without it.
+    QTimer::singleShot(0, this, [] { platform::StartMidiBridge(); });
+}
+
 void TfrmPiano::AppActivate() {
     // The levels other programs set appear on return.
     if (Mixer && !ctx_.StartFailed)
@@ -254,6 +268,9 @@ void TfrmPiano::FormDestroy() {
     ctx_.MeridolaIni.reset();
     // The mixer presets into MIXER.DAT.
     Mixer->SaveMixerPresets();
+    // Every settings file that kept its old contents, and why, in one box.
+    if (const auto failures = platform::TakeSaveFailures(); !failures.empty())
+        platform::ShowMessage(platform::MsgType::Error, platform::DescribeSaveFailures(failures));
 }
 
 } // namespace app

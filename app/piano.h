@@ -49,6 +49,9 @@ public:
         std::string program_dir; // with a trailing '/'
         // Where the manager route's messages go; empty: the manager library.
         MidiOutput::ManagerSender manager_sender;
+        // Once the window is up, start the MIDI bridge of the Windows directory unless one
+        // runs or SYSTEM.INI turns it off. The program asks for it; tests of the window do not.
+        bool start_midi_bridge = false;
     };
 
     // Builds the window and runs FormCreate.
@@ -86,6 +89,9 @@ public:
     std::unique_ptr<banks::TfrmSBK> frmSBK;
     std::unique_ptr<effects::TfrmEfx> frmEfx;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void InstallHooks();
 
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<QObject> menu_capture_;
     std::unique_ptr<QObject> hint_switch_;
     bool destroyed_ = false;
+    bool start_midi_bridge_ = false; // still to be started at the first show
 };
 
 } // namespace app

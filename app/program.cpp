@@ -61,6 +61,7 @@ int RunMeridola(int argc, char** argv) {
     {
         TfrmPiano::Options options;
         options.program_dir = platform::SettingsDirectory();
+        options.start_midi_bridge = true;
         TfrmPiano window(std::move(options));
         if (!window.StartFailed()) {
             platform::SingleInstanceNotifier calls(

@@ -6,6 +6,7 @@
 #include "controls/newspin.h"
 #include "effects/effectfiles.h"
 #include "platform/qt/windowstext.h"
+#include "platform/settingsdir.h"
 #include "platform/userservices.h"
 #include "station/frmname.h"
 #include "station/messagedlgnocapture.h"
@@ -210,7 +211,8 @@ EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) 
 EffectsManager::~EffectsManager() = default;
 
 VariationFile EffectsManager::File(VariationKind kind) const {
-    return VariationFile(ctx_.ProgramDir + VariationFileName(kind), kind);
+    // Found whatever the case of its name; a save writes to the file that was found.
+    return VariationFile(platform::SettingsFile(ctx_.ProgramDir, VariationFileName(kind)), kind);
 }
 
 QComboBox* EffectsManager::List(VariationKind kind) const {
@@ -358,7 +360,7 @@ void EffectsManager::DeleteVariation(VariationKind kind) {
     if (selected == kFirstCustomEntry && list->count() == kFirstCustomEntry + 1)
         done = file.Clear();
     else
-        done = file.Delete(k, ctx_.ProgramDir + "Temp.tmp");
+        done = file.Delete(k, platform::SettingsFile(ctx_.ProgramDir, "Temp.tmp"));
     // A record the file still holds stays in the list too, so that entries and records keep
     // matching.
     if (!done && held && k < file.Count())

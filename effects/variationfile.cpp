@@ -1,11 +1,16 @@
 #include "effects/variationfile.h"
 
 #include "platform/atomicfile.h"
+#include "platform/savefailures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace effects {
 
@@ -27,6 +32,35 @@ std::uint16_t GetWord(const std::uint8_t* in) {
 std::uint32_t GetDword(const std::uint8_t* in) {
     return static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
            (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+}
+
+// A failed write, recorded for the user with the system's reason; closes `fd` when open.
+bool Failed(const fs::path& path, int error, int fd) {
+    if (fd >= 0)
+        close(fd);
+    platform::RecordSaveFailure(path.string(), std::strerror(error));
+    return false;
+}
+
+// Opens the file for writing in place; a FIFO, a folder or a device is refused at once, since a
+// FIFO would block the open. -1 on failure, which is recorded.
+int OpenForWriting(const fs::path& path, int flags) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags, 0666);
+    if (fd < 0) {
+        Failed(path, errno, -1);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        Failed(path, errno, fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        platform::RecordSaveFailure(path.string(), "not a regular file");
+        return -1;
+    }
+    return fd;
 }
 
 template <typename Record> void PutName(Record& record, std::string_view name) {
@@ -154,29 +188,35 @@ std::optional<int> VariationFile::Find(std::string_view name) const {
 bool VariationFile::Write(int k, std::span<const std::uint8_t> record) const {
     if (record.size() != RecordSize(kind_) || k < 0 || k > Count())
         return false;
-    if (std::error_code error; fs::exists(path_, error) && !platform::IsRegularFile(path_))
+    // Only the first record may create the file; a later one belongs to a file that vanished.
+    const int fd = OpenForWriting(path_, k == 0 ? O_CREAT : 0);
+    if (fd < 0)
         return false;
-    std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        if (k != 0)
-            return false;
-        out.clear();
-        out.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
-        if (!out)
-            return false;
+    const off_t offset = static_cast<off_t>(k) * static_cast<off_t>(record.size());
+    std::size_t done = 0;
+    while (done < record.size()) {
+        const ssize_t n = pwrite(fd, record.data() + done, record.size() - done,
+                                 offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A short write without an error is a full disk.
+            return Failed(path_, n < 0 ? errno : ENOSPC, fd);
+        }
+        done += static_cast<std::size_t>(n);
     }
-    out.seekp(static_cast<std::streamoff>(k) * static_cast<std::streamoff>(record.size()));
-    out.write(reinterpret_cast<const char*>(record.data()),
-              static_cast<std::streamsize>(record.size()));
-    out.close();
-    return !out.fail();
+    if (close(fd) != 0)
+        return Failed(path_, errno, -1);
+    return true;
 }
 
 bool VariationFile::Clear() const {
-    if (std::error_code error; fs::exists(path_, error) && !platform::IsRegularFile(path_))
+    const int fd = OpenForWriting(path_, O_CREAT | O_TRUNC);
+    if (fd < 0)
         return false;
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out);
+    if (close(fd) != 0)
+        return Failed(path_, errno, -1);
+    return true;
 }
 
 bool VariationFile::Delete(int k, const fs::path& temp_path) const {

@@ -84,9 +84,10 @@ public:
     // The first record whose name equals `name`, letter case counting.
     std::optional<int> Find(std::string_view name) const;
     // Writes record k over the one there, or appends it when k is the count; creates a missing
-    // file for k = 0. False when the file cannot be written or k lies past the end.
+    // file for k = 0. False when the file cannot be written or k lies past the end; a file that
+    // cannot be written is recorded with its reason (platform::RecordSaveFailure).
     bool Write(int k, std::span<const std::uint8_t> record) const;
-    // The file anew, empty.
+    // The file anew, empty; a failure is recorded as for Write.
     bool Clear() const;
     // Removes record k: the records after it go into `temp_path`, the file is cut off at k and
     // they come back from there. The file is not cut unless the temporary copy is whole, so a

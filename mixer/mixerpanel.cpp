@@ -3,6 +3,7 @@
 #include "access/mixerchip.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
+#include "platform/settingsdir.h"
 #include "station/context.h"
 #include "station/frmname.h"
 #include "station/messagedlgnocapture.h"
@@ -212,7 +213,7 @@ MixerPanel::~MixerPanel() = default;
 // ---- presets in MIXER.DAT -----------------------------------------------------------------
 
 void MixerPanel::LoadMixerPresets() {
-    LoadedPresets loaded = ReadMixerFile(ctx_.ProgramDir + kMixerDat);
+    LoadedPresets loaded = ReadMixerFile(platform::SettingsFile(ctx_.ProgramDir, kMixerDat));
     file_state_ = loaded.state;
     cmbMixer->clear();
     for (const NamedPreset& p : loaded.presets)
@@ -228,7 +229,7 @@ void MixerPanel::SaveMixerPresets() {
     presets.reserve(static_cast<std::size_t>(cmbMixer->count()));
     for (int i = 0; i < cmbMixer->count(); ++i)
         presets.push_back({cmbMixer->itemText(i), cmbMixer->itemData(i).value<MixerObj>()});
-    WriteMixerFile(ctx_.ProgramDir + kMixerDat, presets);
+    WriteMixerFile(platform::SettingsFile(ctx_.ProgramDir, kMixerDat), presets);
 }
 
 // ---- the panel and the chip ---------------------------------------------------------------

@@ -1,9 +1,8 @@
 // MERIDOLA as a user runs it: the built program under Xvfb, driven with xdotool, its MIDI sent
 // to the MIDI Monitor, with a fresh Windows directory and a fresh program folder.
 #include "platform/inifile.h"
-#include "tests/support/testwindir.h"
-#include "tests/support/xvfb.h"
 
+#include "meridolaunderx.h"
 #include "xclient.h"
 
 #include <gtest/gtest.h>
@@ -25,155 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// `as_user`: the program runs as that user, where the test runs as root.
-pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
-            uid_t as_user = 0) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        if (as_user != 0 && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(as_user) != 0 || setuid(as_user) != 0))
-            _exit(126);
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> argv;
-        for (const auto& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when it is still running after `timeout`.
-int WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
-class MeridolaUnderX : public ::testing::Test {
-protected:
-    testsupport::TempWindowsDirectory windir;
-    fs::path program_dir = testsupport::MakeTempFolder("meridola-e2e");
-    testsupport::Xvfb x;
-    pid_t meridola = -1;
-
-    void SetUp() override {
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        // ProgramDir is the executable's folder: the program and its INI move together.
-        fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
-        fs::copy_file(testsupport::BinDir() / "MERIDOLA.INI", program_dir / "MERIDOLA.INI");
-    }
-    void TearDown() override {
-        if (meridola > 0 && WaitFor(meridola, 0ms) < 0) {
-            kill(meridola, SIGKILL);
-            WaitFor(meridola, 5s);
-        }
-        fs::remove_all(program_dir);
-    }
-
-    std::map<std::string, std::string> Env() const {
-        return {{"DISPLAY", x.display()}, {"QT_QPA_PLATFORM", "xcb"}};
-    }
-    pid_t StartMeridola(std::map<std::string, std::string> extra = {}, uid_t as_user = 0) {
-        std::map<std::string, std::string> env = Env();
-        env.merge(extra);
-        return Spawn({(program_dir / "meridola").string()}, env, as_user);
-    }
-
-    std::string Xdotool(std::initializer_list<std::string> args) {
-        setenv("DISPLAY", x.display().c_str(), 1);
-        std::string out;
-        testsupport::RunProgram("/usr/bin/xdotool", args, &out);
-        return Trim(out);
-    }
-    std::string WaitForWindow() {
-        for (int i = 0; i < 200; ++i) {
-            std::string id =
-                Xdotool({"search", "--onlyvisible", "--name", "^Meridola \\(2nd try\\)$"});
-            if (!id.empty())
-                return id.substr(0, id.find('\n'));
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
-    }
-
-    // "MIDI output:": open the list and step down to the device's entry (entry 0 is the
-    // manager, entry k system device k - 1).
-    void ChooseMidiOutput(const std::string& window, int device) {
-        Xdotool({"mousemove", "--window", window, "190", "17", "click", "1"});
-        std::this_thread::sleep_for(300ms);
-        for (int i = 0; i < device + 1; ++i)
-            Xdotool({"key", "Down"});
-        Xdotool({"key", "Return"});
-        std::this_thread::sleep_for(300ms);
-        Xdotool({"windowfocus", "--sync", window});
-    }
-
-    void CloseWindow(const std::string& id) {
-        ASSERT_TRUE(e2e::CloseWindow(x.display(), std::stoul(id)));
-    }
-
-    // The card's sound engine, started by the window's first MIDI, has mapped the card's
-    // records and says whether it plays: what it writes on its way up is not the window's.
-    bool WaitForTheEngine() {
-        for (int i = 0; i < 200; ++i) {
-            std::string out;
-            testsupport::RunProgram(testsupport::BinDir() / "awe32ctl", {"engine", "status"},
-                                    &out);
-            if (out.find("\"state\": \"running\"") != std::string::npos ||
-                out.find("\"state\": \"silent\"") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // The monitor's device number, as the multimedia system lists it.
-    int MonitorDevice() {
-        std::string out;
-        testsupport::RunProgram(testsupport::BinDir() / "midiplay", {"--list"}, &out);
-        std::istringstream lines(out);
-        std::string line;
-        while (std::getline(lines, line))
-            if (line.find("MIDI Monitor") != std::string::npos)
-                return std::stoi(line);
-        return -1;
-    }
-
-    // Every file of both folders with its size and time, to tell whether anything was touched.
-    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot() {
-        std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
-        for (const fs::path& root : {windir.path(), program_dir})
-            for (const auto& entry : fs::recursive_directory_iterator(root))
-                if (entry.is_regular_file())
-                    files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
-        return files;
-    }
-};
-
-std::vector<std::string> LogMessages(const std::string& log) {
-    std::vector<std::string> messages;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-        messages.push_back(line.substr(line.find(' ') + 1)); // without the time stamp
-    return messages;
-}
+using e2e::LogMessages;
+using e2e::MeridolaUnderX;
+using e2e::WaitFor;
 
 TEST_F(MeridolaUnderX, PlaysBothManualsIntoTheMidiMonitorAndKeepsItsSettings) {
     const int device = MonitorDevice();
@@ -223,7 +76,6 @@ TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
     ASSERT_TRUE(cover.ok());
     ASSERT_FALSE(cover.IsBelow(std::stoul(window)));
 
-    ASSERT_TRUE(WaitForTheEngine());
     // The first copy may still be at work on the card after its window shows (on a busy
     // machine): the files are taken once they stand still.
     auto before = Snapshot();

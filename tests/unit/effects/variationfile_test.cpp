@@ -1,10 +1,14 @@
 #include "effects/variationfile.h"
 
+#include "platform/savefailures.h"
+
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -204,6 +208,50 @@ TEST_F(VariationFiles, AFifoInTheFilesPlaceIsNeitherOpenedNorWritten) {
     EXPECT_EQ(reverb.Count(), 0);
     EXPECT_FALSE(reverb.Write(0, effects::EncodeReverb(Reverb("A", 1))));
     EXPECT_FALSE(reverb.Clear());
+}
+
+// A write or clear that fails is recorded with the file and the system's reason, so that the
+// program can tell its user at exit; a successful one records nothing.
+TEST_F(VariationFiles, FailedWritesAndClearsAreRecordedWithTheirReason) {
+    platform::TakeSaveFailures();
+    Append(Reverb("A", 1));
+    ASSERT_TRUE(reverb.Clear());
+    EXPECT_TRUE(platform::TakeSaveFailures().empty());
+
+    const VariationFile lost(dir / "gone" / "REVERB.DAT", VariationKind::Reverb);
+    EXPECT_FALSE(lost.Write(0, effects::EncodeReverb(Reverb("A", 1))));
+    EXPECT_FALSE(lost.Clear());
+    ASSERT_EQ(mkfifo(chorus.Path().c_str(), 0600), 0);
+    EXPECT_FALSE(chorus.Clear());
+    const auto failures = platform::TakeSaveFailures();
+    ASSERT_EQ(failures.size(), 2u); // a file is listed once
+    EXPECT_EQ(failures[0], (platform::SaveFailure{lost.Path().string(), std::strerror(ENOENT)}));
+    EXPECT_EQ(failures[1].file, chorus.Path().string());
+    EXPECT_FALSE(failures[1].reason.empty());
+}
+
+// A disk that takes no more bytes: the record is not written, and the reason is recorded.
+TEST_F(VariationFiles, AWriteCutShortIsRecorded) {
+    Append(Reverb("A", 1));
+    const std::string before = Bytes();
+    const pid_t child = fork();
+    if (child == 0) {
+        // The file may not grow: the next record finds the disk full.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        platform::TakeSaveFailures();
+        const bool written = reverb.Write(1, effects::EncodeReverb(Reverb("B", 2)));
+        const auto failures = platform::TakeSaveFailures();
+        _exit(!written && failures.size() == 1 && failures[0].file == reverb.Path().string() &&
+                      failures[0].reason == std::strerror(EFBIG)
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Bytes(), before);
 }
 
 } // namespace

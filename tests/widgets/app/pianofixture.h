@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "platform/midiout.h"
 #include "platform/qt/qtuserservices.h"
+#include "platform/savefailures.h"
 #include "station/devicelist.h"
 #include "station/messagedlgnocapture.h"
 #include "tests/support/scripteduserservices.h"
@@ -53,6 +54,7 @@ protected:
     void SetUp() override {
         platform::SetUserServices(&user);
         platform::UnloadMidiDrivers(); // the drivers of this test's Windows directory
+        platform::TakeSaveFailures();  // what an earlier test could not save is not this one's
         fs::copy_file(kShippedIni, program_dir / "MERIDOLA.INI");
         awe::EmuBasePort = 0x620;
     }

@@ -1,9 +1,14 @@
 // The name dialog and the bank information dialog are fixed dialog boxes: what the window
 // manager is told about them (the decoration hints and the size hints of their X11 windows)
 // allows no resizing, no minimise and no maximise button, and a close box only on the bank
-// information dialog.
+// information dialog. The main window keeps its size too, with minimise and close only.
+#include "app/piano.h"
 #include "banks/frmsbku.h"
+#include "platform/midiout.h"
+#include "platform/userservices.h"
 #include "station/frmname.h"
+#include "tests/support/scripteduserservices.h"
+#include "tests/support/testwindir.h"
 #include "tests/support/xvfb.h"
 
 #include <QApplication>
@@ -81,7 +86,7 @@ xcb_atom_t Atom(const char* name) {
     return atom;
 }
 
-void ExpectFixedDialog(QWidget& dialog, QSize size, bool close_box) {
+void ExpectFixedDialog(QWidget& dialog, QSize size, bool close_box, bool minimise_box = false) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QApplication::sync();
@@ -91,11 +96,12 @@ void ExpectFixedDialog(QWidget& dialog, QSize size, bool close_box) {
     EXPECT_EQ(hints[0] & (kHintsFunctions | kHintsDecorations),
               kHintsFunctions | kHintsDecorations);
     const std::uint32_t functions = hints[1], decorations = hints[2];
-    EXPECT_EQ(functions & (kFunctionAll | kFunctionResize | kFunctionMinimize | kFunctionMaximize),
-              0u);
-    EXPECT_EQ(decorations & (kDecorAll | kDecorResizeHandle | kDecorMinimize | kDecorMaximize), 0u);
+    EXPECT_EQ(functions & (kFunctionAll | kFunctionResize | kFunctionMaximize), 0u);
+    EXPECT_EQ(decorations & (kDecorAll | kDecorResizeHandle | kDecorMaximize), 0u);
     EXPECT_NE(decorations & kDecorTitle, 0u);
     EXPECT_EQ((functions & kFunctionClose) != 0, close_box);
+    EXPECT_EQ((functions & kFunctionMinimize) != 0, minimise_box);
+    EXPECT_EQ((decorations & kDecorMinimize) != 0, minimise_box);
 
     const std::vector<std::uint32_t> sizes = Property(dialog.winId(), XCB_ATOM_WM_NORMAL_HINTS);
     ASSERT_GE(sizes.size(), 9u);
@@ -119,6 +125,24 @@ TEST(FixedDialogs, TheBankInformationDialogHasACloseBoxOnlyAndKeepsItsSize) {
     banks::TfrmSBK dialog(&owner);
     ExpectFixedDialog(dialog, QSize(banks::TfrmSBK::kClientWidth, banks::TfrmSBK::kClientHeight),
                       true);
+}
+
+TEST(FixedDialogs, TheMainWindowOffersMinimiseAndCloseOnlyAndKeepsItsSize) {
+    testsupport::TempWindowsDirectory windir;
+    const auto program_dir = testsupport::MakeTempFolder("meridola-fixed");
+    testsupport::ScriptedUserServices user;
+    platform::SetUserServices(&user);
+    {
+        app::TfrmPiano::Options options;
+        options.program_dir = program_dir.string() + "/";
+        options.manager_sender = [](std::uint32_t) {};
+        app::TfrmPiano window(std::move(options));
+        ExpectFixedDialog(
+            window, QSize(app::TfrmPiano::kClientWidth, app::TfrmPiano::kClientHeight), true, true);
+    }
+    platform::UnloadMidiDrivers();
+    platform::SetUserServices(nullptr);
+    std::filesystem::remove_all(program_dir);
 }
 
 } // namespace

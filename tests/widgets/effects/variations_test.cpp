@@ -86,6 +86,38 @@ TEST_F(EffectsPage, SavingACustomSelectionOffersItsName) {
     EXPECT_EQ(seen->name, "Mine");
 }
 
+// Files whose names a user wrote in another case are the ones read, and a save, a delete
+// (through its temporary file) and a clear write to them.
+TEST_F(EffectsPage, LowerCaseFilesAreReadAndSavedInPlace) {
+    AddReverb("A", 0x0100);
+    AddReverb("B", 0x0200);
+    AddChorus({"Wide", {1, 2, 3}, {4, 5}});
+    fs::rename(ReverbFile(), program_dir / "reverb.dat");
+    fs::rename(ChorusFile(), program_dir / "Chorus.Dat");
+    const effects::VariationFile reverbs(program_dir / "reverb.dat",
+                                         effects::VariationKind::Reverb);
+    Start(9, 8);
+    EXPECT_EQ(ListTexts(fx->CstReverb), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ListTexts(fx->cstChorus), (std::vector<std::string>{"Wide"}));
+
+    user.QueueAnswer(MsgResult::Yes);
+    Click(fx->RDelete);
+    EXPECT_EQ(reverbs.Names(), (std::vector<std::string>{"A"}));
+    const auto seen = AnswerName(QString("New"));
+    Click(fx->BtnRSave);
+    ASSERT_TRUE(seen->shown);
+    EXPECT_EQ(reverbs.Names(), (std::vector<std::string>{"A", "New"}));
+    user.QueueAnswer(MsgResult::Yes);
+    Click(fx->CDelete);
+    EXPECT_EQ(fs::file_size(program_dir / "Chorus.Dat"), 0u);
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(program_dir))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Chorus.Dat", "reverb.dat"}));
+}
+
 struct OverwriteCase {
     const char* typed;
     MsgResult answer; // None: no question expected

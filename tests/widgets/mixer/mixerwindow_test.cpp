@@ -73,6 +73,22 @@ TEST_F(MixerInWindow, TheEqualizerComesFromSbwinIniAndGoesBackAtExitWithThePrese
     EXPECT_EQ(fs::file_size(program_dir / "MIXER.DAT"), 0u);
 }
 
+// A MIXER.DAT whose name a user wrote in another case is the one read and the one saved.
+TEST_F(MixerInWindow, ALowerCaseMixerDatIsReadAndSavedInPlace) {
+    std::string record(24, '\0');
+    record.replace(0, 5, "\x04Live");
+    record.replace(16, 8, std::string("\x1F\x08\x08\x14\x14\x06\x06\x08", 8));
+    testsupport::WriteFile(program_dir / "mixer.dat", record + record);
+    StartMixer();
+    ASSERT_EQ(m->cmbMixer->count(), 2);
+    EXPECT_EQ(m->cmbMixer->itemText(1), "Live");
+    m->cmbMixer->removeItem(0);
+    Stop();
+    EXPECT_EQ(testsupport::ReadFile(program_dir / "mixer.dat"), record);
+    EXPECT_FALSE(fs::exists(program_dir / "MIXER.DAT"));
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
 TEST_F(MixerInWindow, ReturningToTheProgramShowsLevelsAnotherProgramSet) {
     StartMixer();
     // Another program sets the card meanwhile.
