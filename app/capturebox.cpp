@@ -6,7 +6,7 @@
 
 namespace app {
 
-CaptureBox::CaptureBox(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_(ctx) {
+CaptureBox::CaptureBox(station::AppContext& ctx, QWidget* parent) : QObject(parent), ctx_(ctx) {
     CheckBox1 = new QCheckBox(QStringLiteral("capture PC &keyboard"), parent);
     CheckBox1->setGeometry(8, 32, 170, 18);
     CheckBox1->setChecked(true);
@@ -24,7 +24,7 @@ void CaptureBox::CheckBox1Click() {
     if (CheckBox1->isChecked())
         ctx_.CaptureKeys = true;
     else
-        CaptureOff(ctx_);
+        station::CaptureOff(ctx_);
 }
 
 } // namespace app

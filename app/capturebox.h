@@ -5,14 +5,16 @@
 class QCheckBox;
 class QWidget;
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace app {
 
 class CaptureBox : public QObject {
     Q_OBJECT
 public:
-    CaptureBox(AppContext& ctx, QWidget* parent);
+    CaptureBox(station::AppContext& ctx, QWidget* parent);
     ~CaptureBox() override;
 
     void CheckBox1Click();
@@ -20,7 +22,7 @@ public:
     QCheckBox* CheckBox1;
 
 private:
-    AppContext& ctx_;
+    station::AppContext& ctx_;
 };
 
 } // namespace app

@@ -6,13 +6,13 @@ namespace app {
 
 std::optional<std::string>
 DialogCapture::OpenFileDialog(const platform::FileDialogRequest& request) {
-    CaptureSuspended suspended(ctx_);
+    station::CaptureSuspended suspended(ctx_);
     return inner_.OpenFileDialog(request);
 }
 
 std::optional<std::string>
 DialogCapture::SaveFileDialog(const platform::FileDialogRequest& request) {
-    CaptureSuspended suspended(ctx_);
+    station::CaptureSuspended suspended(ctx_);
     return inner_.SaveFileDialog(request);
 }
 

@@ -5,13 +5,16 @@
 // that must answer the keyboard).
 #include "platform/userservices.h"
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace app {
 
 class DialogCapture final : public platform::UserServices {
 public:
-    DialogCapture(AppContext& ctx, platform::UserServices& inner) : ctx_(ctx), inner_(inner) {}
+    DialogCapture(station::AppContext& ctx, platform::UserServices& inner)
+        : ctx_(ctx), inner_(inner) {}
 
     platform::UserServices& Inner() const { return inner_; }
 
@@ -25,7 +28,7 @@ public:
     std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& request) override;
 
 private:
-    AppContext& ctx_;
+    station::AppContext& ctx_;
     platform::UserServices& inner_;
 };
 

@@ -20,7 +20,7 @@ bool MenuCapture::eventFilter(QObject* watched, QEvent* event) {
         open_.removeAll(nullptr);
         if (open_.isEmpty()) {
             was_capturing_ = ctx_.CaptureKeys;
-            CaptureOff(ctx_);
+            station::CaptureOff(ctx_);
         }
         open_.push_back(menu);
     } else {
@@ -35,7 +35,7 @@ void MenuCapture::Closed(QMenu* menu) {
     open_.removeAll(menu);
     open_.removeAll(nullptr);
     if (open_.isEmpty() && was_capturing_)
-        RestoreCapture(ctx_);
+        station::RestoreCapture(ctx_);
 }
 
 } // namespace app

@@ -7,20 +7,23 @@
 
 class QMenu;
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace app {
 
 class MenuCapture : public QObject {
     Q_OBJECT
 public:
-    explicit MenuCapture(AppContext& ctx, QObject* parent = nullptr) : QObject(parent), ctx_(ctx) {}
+    explicit MenuCapture(station::AppContext& ctx, QObject* parent = nullptr)
+        : QObject(parent), ctx_(ctx) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Closed(QMenu* menu);
 
-    AppContext& ctx_;
+    station::AppContext& ctx_;
     QVector<QPointer<QMenu>> open_;
     // Capture was on when the first menu opened (a menu inside a dialog leaves it off).
     bool was_capturing_ = false;

@@ -42,13 +42,13 @@ constexpr const char* kNoEmuBasePort = "Attention: Cannot find EMU base addres i
 // Keeps every hint from showing while the settings turn hints off.
 class HintSwitch : public QObject {
 public:
-    explicit HintSwitch(const AppContext& ctx) : ctx_(ctx) {}
+    explicit HintSwitch(const station::AppContext& ctx) : ctx_(ctx) {}
     bool eventFilter(QObject*, QEvent* event) override {
         return event->type() == QEvent::ToolTip && !ctx_.ShowHints;
     }
 
 private:
-    const AppContext& ctx_;
+    const station::AppContext& ctx_;
 };
 
 } // namespace
@@ -56,7 +56,7 @@ private:
 TfrmPiano::TfrmPiano(Options options)
     : QWidget(nullptr),
       midi_(options.manager_sender ? std::move(options.manager_sender)
-                                   : MidiOutput::ManagerSender(&awe::AweSendMidi)),
+                                   : station::MidiOutput::ManagerSender(&awe::AweSendMidi)),
       ctx_(midi_), start_midi_bridge_(options.start_midi_bridge) {
     ctx_.ProgramDir = std::move(options.program_dir);
     setWindowTitle(QStringLiteral("Meridola (2nd try)"));
@@ -65,7 +65,7 @@ TfrmPiano::TfrmPiano(Options options)
     // offers minimise and close only.
     platform::MakeFixedDialog(*this, QSize(kClientWidth, kClientHeight), true, true);
 
-    Devices = std::make_unique<DeviceList>(ctx_, this);
+    Devices = std::make_unique<station::DeviceList>(ctx_, this);
     Capture = std::make_unique<CaptureBox>(ctx_, this);
 
     AWEBook = new QTabWidget(this);
@@ -79,17 +79,17 @@ TfrmPiano::TfrmPiano(Options options)
     AWEBook->addTab(EffectsPage, QStringLiteral("Effects manager"));
     QObject::connect(AWEBook, &QTabWidget::currentChanged, this, [this](int) { AWEBookChange(); });
 
-    Manuals = std::make_unique<ManualRows>(ctx_, KeyboardPage);
+    Manuals = std::make_unique<keyboard::ManualRows>(ctx_, KeyboardPage);
     Manuals->OnManualSelected = [this] { ShowManualSettings(); };
-    Instrument = std::make_unique<Instruments>(ctx_, KeyboardPage, Awe32Page);
+    Instrument = std::make_unique<keyboard::Instruments>(ctx_, KeyboardPage, Awe32Page);
     Instrument->PlaceLists(std::max(Manuals->LabelEffect1->geometry().right(),
                                     Manuals->LabelEffect3->geometry().right()) +
                            6);
-    Controls = std::make_unique<Controllers>(ctx_, KeyboardPage);
+    Controls = std::make_unique<keyboard::Controllers>(ctx_, KeyboardPage);
     Mixer = std::make_unique<mixer::MixerPanel>(ctx_, Awe32Page);
     UserBanks = std::make_unique<banks::UserBanks>(ctx_, Awe32Page);
     Effects = std::make_unique<effects::EffectsManager>(ctx_, EffectsPage);
-    Player = std::make_unique<PlayPanel>(ctx_, *Devices, KeyboardPage);
+    Player = std::make_unique<player::PlayPanel>(ctx_, *Devices, KeyboardPage);
     Effects->CheckCaptureBox = [this] { Capture->CheckBox1->setChecked(true); };
 
     // Every file dialog from here on suspends the keyboard capture while it is open.
@@ -97,7 +97,7 @@ TfrmPiano::TfrmPiano(Options options)
     platform::SetUserServices(dialog_capture_.get());
 
     // The effect variation name dialog, hidden and reused.
-    frmEfx = std::make_unique<effects::TfrmEfx>();
+    frmEfx = std::make_unique<station::TfrmEfx>();
     ctx_.frmEfx = frmEfx.get();
     // The bank information dialog, hidden until a bank's information is shown.
     frmSBK = std::make_unique<banks::TfrmSBK>(this);
@@ -124,15 +124,15 @@ void TfrmPiano::FormCreate() {
     Mixer->LoadMixerPresets();
 
     // The SBWIN.INI profile, open until shut-down.
-    ctx_.SbwinIni.emplace(files::kSbwinIni);
+    ctx_.SbwinIni.emplace(station::files::kSbwinIni);
     // The EMU base port from SYSTEM.INI: the EMU8000 sits 0x400 above the Sound Blaster base.
-    if (auto port = EmuBasePortFromSystemIni())
+    if (auto port = station::EmuBasePortFromSystemIni())
         awe::EmuBasePort = *port;
     else
         platform::ShowMessage(platform::MsgType::Error, kNoEmuBasePort);
     // The MERIDOLA.INI profile, open until shut-down, and the settings of both profiles.
-    ctx_.MeridolaIni.emplace(ctx_.ProgramDir + files::kMeridolaIni);
-    const Settings settings = ReadSettings(*ctx_.MeridolaIni, *ctx_.SbwinIni);
+    ctx_.MeridolaIni.emplace(ctx_.ProgramDir + station::files::kMeridolaIni);
+    const station::Settings settings = station::ReadSettings(*ctx_.MeridolaIni, *ctx_.SbwinIni);
     // The keyboard capture as its check box shows it.
     ctx_.CaptureKeys = Capture->CheckBox1->isChecked();
     // Message boxes show plain text buttons: the program's style gives them no pictures.
@@ -140,15 +140,15 @@ void TfrmPiano::FormCreate() {
     Devices->FillMidiDeviceList();
     // The manuals' first settings: octaves 5 and 3, the stored channels, the upper manual
     // selected, "Volume" the controller shown.
-    ManualSettings& upper = ctx_.Manuals[kUpperManual];
-    ManualSettings& lower = ctx_.Manuals[kLowerManual];
-    upper = ManualSettings{};
-    lower = ManualSettings{};
+    station::ManualSettings& upper = ctx_.Manuals[station::kUpperManual];
+    station::ManualSettings& lower = ctx_.Manuals[station::kLowerManual];
+    upper = station::ManualSettings{};
+    lower = station::ManualSettings{};
     upper.Octave = 5;
     lower.Octave = 3;
     upper.Channel = static_cast<std::int16_t>(settings.UpperChannel);
     lower.Channel = static_cast<std::int16_t>(settings.LowerChannel);
-    ctx_.SelectedManual = kUpperManual;
+    ctx_.SelectedManual = station::kUpperManual;
     Controls->ChooseStartController();
     // Output through the manager library from the start.
     Devices->SelectManagerEntry();
@@ -184,8 +184,8 @@ void TfrmPiano::FormCreate() {
     // The MIDI digital equalizer of SBWIN.INI: its sliders take the values, applying them.
     Mixer->SetStartEqualizer(settings.Treble, settings.Bass);
     // Bank select and program change of both manuals, upper first.
-    Instrument->SendBankAndProgram(kUpperManual);
-    Instrument->SendBankAndProgram(kLowerManual);
+    Instrument->SendBankAndProgram(station::kUpperManual);
+    Instrument->SendBankAndProgram(station::kLowerManual);
     // Hints on or off.
     ctx_.ShowHints = settings.ShowHints;
     // The bank browser opens in the stored folder.
@@ -200,7 +200,7 @@ void TfrmPiano::FormCreate() {
 
 void TfrmPiano::InstallHooks() {
     hint_switch_ = std::make_unique<HintSwitch>(ctx_);
-    key_hook_ = std::make_unique<KeyHook>(ctx_);
+    key_hook_ = std::make_unique<keyboard::KeyHook>(ctx_);
     qApp->installEventFilter(hint_switch_.get());
     qApp->installEventFilter(key_hook_.get());
     menu_capture_ = std::make_unique<MenuCapture>(ctx_);
@@ -255,15 +255,15 @@ void TfrmPiano::FormDestroy() {
     awe::AweClose();
     // The variations and the equalizer into SBWIN.INI, the channels and the page into
     // MERIDOLA.INI; both profiles closed.
-    Settings settings;
+    station::Settings settings;
     settings.ReverbVariation = ctx_.ReverbVariation;
     settings.ChorusVariation = ctx_.ChorusVariation;
     settings.Treble = ctx_.EqTreble;
     settings.Bass = ctx_.EqBass;
-    settings.UpperChannel = ctx_.Manuals[kUpperManual].Channel;
-    settings.LowerChannel = ctx_.Manuals[kLowerManual].Channel;
+    settings.UpperChannel = ctx_.Manuals[station::kUpperManual].Channel;
+    settings.LowerChannel = ctx_.Manuals[station::kLowerManual].Channel;
     settings.LastPage = AWEBook->currentIndex();
-    WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
+    station::WriteSettings(settings, *ctx_.SbwinIni, *ctx_.MeridolaIni);
     ctx_.SbwinIni.reset();
     ctx_.MeridolaIni.reset();
     // The mixer presets into MIXER.DAT.

@@ -24,31 +24,40 @@ class UserBanks;
 
 namespace effects {
 class EffectsManager;
+}
+
+namespace station {
+class DeviceList;
 class TfrmEfx;
-} // namespace effects
+} // namespace station
+
+namespace keyboard {
+class Controllers;
+class Instruments;
+class KeyHook;
+class ManualRows;
+} // namespace keyboard
+
+namespace player {
+class PlayPanel;
+}
 
 namespace app {
 
 class CaptureBox;
 class DialogCapture;
-class Controllers;
-class DeviceList;
-class Instruments;
-class KeyHook;
-class ManualRows;
-class PlayPanel;
 
 class TfrmPiano : public QWidget {
     Q_OBJECT
     // First, so that they outlive the groups that refer to them.
-    MidiOutput midi_;
-    AppContext ctx_;
+    station::MidiOutput midi_;
+    station::AppContext ctx_;
 
 public:
     struct Options {
         std::string program_dir; // with a trailing '/'
         // Where the manager route's messages go; empty: the manager library.
-        MidiOutput::ManagerSender manager_sender;
+        station::MidiOutput::ManagerSender manager_sender;
         // Once the window is up, start the MIDI bridge of the Windows directory unless one
         // runs or SYSTEM.INI turns it off. The program asks for it; tests of the window do not.
         bool start_midi_bridge = false;
@@ -59,7 +68,7 @@ public:
     ~TfrmPiano() override; // runs FormDestroy
 
     bool StartFailed() const { return ctx_.StartFailed; }
-    AppContext& Context() { return ctx_; }
+    station::AppContext& Context() { return ctx_; }
 
     void FormCreate();
     void FormDestroy();
@@ -76,18 +85,18 @@ public:
     QWidget* KeyboardPage;
     QWidget* Awe32Page;
     QWidget* EffectsPage;
-    std::unique_ptr<DeviceList> Devices;
+    std::unique_ptr<station::DeviceList> Devices;
     std::unique_ptr<CaptureBox> Capture;
-    std::unique_ptr<ManualRows> Manuals;
-    std::unique_ptr<Instruments> Instrument;
-    std::unique_ptr<Controllers> Controls;
+    std::unique_ptr<keyboard::ManualRows> Manuals;
+    std::unique_ptr<keyboard::Instruments> Instrument;
+    std::unique_ptr<keyboard::Controllers> Controls;
     std::unique_ptr<mixer::MixerPanel> Mixer;
     std::unique_ptr<banks::UserBanks> UserBanks;
     std::unique_ptr<effects::EffectsManager> Effects;
-    std::unique_ptr<PlayPanel> Player; // the MIDI file player on the "Keyboard" page
+    std::unique_ptr<player::PlayPanel> Player; // the MIDI file player on the "Keyboard" page
     // The bank information dialog, created hidden.
     std::unique_ptr<banks::TfrmSBK> frmSBK;
-    std::unique_ptr<effects::TfrmEfx> frmEfx;
+    std::unique_ptr<station::TfrmEfx> frmEfx;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,7 +105,7 @@ private:
     void InstallHooks();
 
     std::unique_ptr<DialogCapture> dialog_capture_;
-    std::unique_ptr<KeyHook> key_hook_;
+    std::unique_ptr<keyboard::KeyHook> key_hook_;
     std::unique_ptr<QObject> menu_capture_;
     std::unique_ptr<QObject> hint_switch_;
     bool destroyed_ = false;

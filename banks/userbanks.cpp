@@ -78,7 +78,7 @@ std::optional<std::vector<std::uint8_t>> UserBankSysEx(int bank, const std::stri
     return sysex::BuildConfigMessage(sysex::kKindUserBank, body);
 }
 
-UserBanks::UserBanks(app::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
+UserBanks::UserBanks(station::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
     // Left of the mixer group, under the emulation list; the gauge below the group.
     GroupBox3 = new QGroupBox(QStringLiteral("User banks"), page);
     GroupBox3->setGeometry(4, 50, 178, 190);
@@ -191,7 +191,7 @@ void UserBanks::UpdateMemoryGauge() {
 void UserBanks::ShowInstrumentCount() {
     const auto bank = static_cast<std::uint16_t>(SpinBank->Value());
     int count = 0;
-    for (int program = 0; program < app::kPrograms; ++program)
+    for (int program = 0; program < station::kPrograms; ++program)
         count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
     LNrInstr->setText(count > 0 ? QString::number(count) + QLatin1String(kInstrumentsDefined)
                                 : QString());
@@ -220,7 +220,7 @@ void UserBanks::SBKFileBoxDblClick() {
     if (path.empty())
         return;
     const int bank = SpinBank->Value();
-    app::DeviceClosed closed(ctx_.Midi);
+    station::DeviceClosed closed(ctx_.Midi);
 
     const std::filesystem::path native(path);
     const std::string extension = UpperFileName(native.extension().string());
@@ -247,7 +247,7 @@ void UserBanks::SBKFileBoxDblClick() {
     }
     if (ctx_.RefreshInstruments)
         ctx_.RefreshInstruments();
-    ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkPath,
+    ctx_.MeridolaIni->WriteString(station::keys::kGeneral, station::keys::kSbkPath,
                                   SBKDirBox->Directory().toStdString());
 }
 
@@ -271,8 +271,8 @@ void UserBanks::SBKSysExClick() {
     if (path.empty())
         return;
     const int bank = SpinBank->Value();
-    const auto target = app::AskSysexFile(ctx_, "Save SysEx: " + FileNamePart(path) +
-                                                    " as user bank " + std::to_string(bank));
+    const auto target = station::AskSysexFile(ctx_, "Save SysEx: " + FileNamePart(path) +
+                                                        " as user bank " + std::to_string(bank));
     if (!target)
         return;
     const auto message = UserBankSysEx(bank, path);
@@ -280,7 +280,7 @@ void UserBanks::SBKSysExClick() {
         ShowError(kPathNotAscii);
         return;
     }
-    if (!app::WriteSysexFile(*target, *message))
+    if (!station::WriteSysexFile(*target, *message))
         ShowError(kErrorWritingSysEx);
 }
 
@@ -308,12 +308,12 @@ void UserBanks::sbkEditClick() {
     QWidget* main_window = GroupBox3->window();
     main_window->showMinimized();
     std::string editor =
-        ctx_.MeridolaIni->ReadString(app::keys::kGeneral, app::keys::kSbkEditor, "");
+        ctx_.MeridolaIni->ReadString(station::keys::kGeneral, station::keys::kSbkEditor, "");
     if (editor.empty()) {
         editor = ctx_.SbwinIni->ReadString(sbwin::kGeneral, sbwin::kSbkEdit, "");
         if (editor.empty())
             return;
-        ctx_.MeridolaIni->WriteString(app::keys::kGeneral, app::keys::kSbkEditor, editor);
+        ctx_.MeridolaIni->WriteString(station::keys::kGeneral, station::keys::kSbkEditor, editor);
     }
     // No shell: the setting's words name the program and its options, the path is one more
     // argument whatever characters it holds.
@@ -335,8 +335,8 @@ void UserBanks::sbkDelClick() {
     const std::string question =
         UpperFileName(path) + " will be deleted !" + "\r" + " Are you sure ?";
     const auto answer =
-        app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo | platform::mbCancel);
+        station::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                     platform::mbYes | platform::mbNo | platform::mbCancel);
     if (answer != platform::MsgResult::Yes)
         return;
     std::error_code ignored; // a file write-protected or already gone is not reported

@@ -28,7 +28,7 @@ class TDriveComboBox;
 class TFileListBox;
 } // namespace platform
 
-namespace app {
+namespace station {
 struct AppContext;
 }
 
@@ -57,7 +57,7 @@ std::optional<std::vector<std::uint8_t>> UserBankSysEx(int bank, const std::stri
 class UserBanks : public QObject {
     Q_OBJECT
 public:
-    UserBanks(app::AppContext& ctx, QWidget* awe32_page);
+    UserBanks(station::AppContext& ctx, QWidget* awe32_page);
 
     // The bank information dialog, created by the main window.
     TfrmSBK* frmSBK = nullptr;
@@ -108,7 +108,7 @@ public:
 private:
     void ShowRecordedFile(int bank);
 
-    app::AppContext& ctx_;
+    station::AppContext& ctx_;
 };
 
 } // namespace banks

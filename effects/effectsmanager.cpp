@@ -99,7 +99,7 @@ QString RowName(const QString& row) {
     return tab < 0 ? row : row.left(tab);
 }
 
-EffectsManager::EffectsManager(app::AppContext& ctx, QWidget* page) : ctx_(ctx) {
+EffectsManager::EffectsManager(station::AppContext& ctx, QWidget* page) : ctx_(ctx) {
     // --- Reverb ---
     GroupReverb = new QGroupBox(QStringLiteral("Reverb"), page);
     GroupReverb->setObjectName(QStringLiteral("GroupReverb"));
@@ -285,8 +285,9 @@ void EffectsManager::SaveCustomVariation(VariationKind kind) {
     if (existing) {
         const std::string question =
             "This " + Native(KindName(kind)) + " name already exists. Overwrite?";
-        if (app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
-                                     platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+        if (station::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                         platform::mbYes | platform::mbNo) !=
+            platform::MsgResult::Yes)
             return;
     }
     const std::string name = typed.substr(0, std::min(typed.size(), kNameBytes));
@@ -350,8 +351,8 @@ void EffectsManager::DeleteVariation(VariationKind kind) {
         return;
     const std::string question =
         "\"" + Native(list->itemText(selected)) + "\"  will be lost. Are you sure ?";
-    if (app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+    if (station::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                     platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
         return;
     const VariationFile file = File(kind);
     const int k = selected - kFirstCustomEntry;
@@ -495,7 +496,7 @@ void EffectsManager::BTestChorusClick() {
 
 void EffectsManager::EfxResetClick() {
     awe::ResetEffectsEngine();
-    app::ApplyMidiEqualizer(ctx_);
+    station::ApplyMidiEqualizer(ctx_);
 }
 
 // --- import and export ---
@@ -509,7 +510,7 @@ void EffectsManager::ShowReverbWords(const std::array<std::uint16_t, kReverbRows
 }
 
 void EffectsManager::RImportClick() {
-    app::CaptureSuspended suspended(ctx_);
+    station::CaptureSuspended suspended(ctx_);
     platform::FileDialogRequest request;
     request.title = "Import other type of file";
     request.filter = kImportFilter;
@@ -552,7 +553,7 @@ void EffectsManager::RImportClick() {
 }
 
 void EffectsManager::ExportSysex(VariationKind kind) {
-    const std::optional<std::string> path = app::AskSysexFile(
+    const std::optional<std::string> path = station::AskSysexFile(
         ctx_,
         kind == VariationKind::Reverb ? "Save a reverb sysex file" : "Save a chorus sysex file",
         SuggestedSyxName(platform::ToWindowsText(List(kind)->currentText())));
@@ -563,7 +564,7 @@ void EffectsManager::ExportSysex(VariationKind kind) {
                                      ? ReverbSysex(RowValues())
                                      : ChorusSysex(fields.words, fields.dwords);
     // Errors of the export are not reported.
-    app::WriteSysexFile(*path, message);
+    station::WriteSysexFile(*path, message);
 }
 
 void EffectsManager::RSysxClick() {

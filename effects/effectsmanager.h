@@ -43,7 +43,7 @@ QString RowName(const QString& row);
 class EffectsManager : public QObject {
     Q_OBJECT
 public:
-    EffectsManager(app::AppContext& ctx, QWidget* page);
+    EffectsManager(station::AppContext& ctx, QWidget* page);
     ~EffectsManager() override;
 
     // Start-up: the custom names into the lists, then the selections of ctx.ReverbVariation
@@ -129,7 +129,7 @@ private:
     void ShowChorusBlock();
     void CaptureOn();
 
-    app::AppContext& ctx_;
+    station::AppContext& ctx_;
     ChorusView chorus_view_;
     int current_row_ = 0;
     bool loading_row_ = false;

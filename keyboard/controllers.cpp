@@ -8,7 +8,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-namespace app {
+namespace keyboard {
 
 namespace {
 
@@ -39,7 +39,7 @@ QLabel* MakeLabel(QWidget* page, const QString& text, int x, int y, int width) {
 
 } // namespace
 
-Controllers::Controllers(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
+Controllers::Controllers(station::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
     LController = MakeLabel(page, QStringLiteral("Controller:"), 52, 162, 64);
     CLCombo = new QComboBox(page);
     CLCombo->setGeometry(52, 178, 104, 22);
@@ -108,7 +108,7 @@ void Controllers::ChooseStartNrpn() {
 }
 
 void Controllers::ShowManualSettings() {
-    const ManualSettings& m = Selected();
+    const station::ManualSettings& m = Selected();
     CLSlider->SetDispValue(m.ControllerValues[static_cast<std::size_t>(CLCombo->currentIndex())]);
     sLNrpn->SetDispValue(m.NrpnValues[static_cast<std::size_t>(CmbLNrpn->currentIndex())]);
     SpinPbSenz->SetDispValue(m.BendRange);
@@ -125,7 +125,7 @@ void Controllers::CLComboChange() {
 
 void Controllers::CLSliderValueChange() {
     const auto value = static_cast<std::uint16_t>(CLSlider->Value());
-    ctx_.Midi.MidiSend(kMidiControlChange, Channel(), CurrentController, value);
+    ctx_.Midi.MidiSend(station::kMidiControlChange, Channel(), CurrentController, value);
     const int index = CLCombo->currentIndex();
     if (index >= 0)
         Selected().ControllerValues[static_cast<std::size_t>(index)] =
@@ -188,16 +188,16 @@ void Controllers::sLBendThumbDblClick() {
 void Controllers::SpinPbsenzChange() {
     // Registered parameter 0, pitch-bend sensitivity, in semitones; the parameter stays open.
     const auto semitones = static_cast<std::uint16_t>(SpinPbSenz->Value());
-    ctx_.Midi.MidiSend(kMidiControlChange, Channel(), kRpnMsb, 0);
-    ctx_.Midi.MidiSend(kMidiControlChange, Channel(), kRpnLsb, 0);
-    ctx_.Midi.MidiSend(kMidiControlChange, Channel(), kDataEntryMsb, semitones);
+    ctx_.Midi.MidiSend(station::kMidiControlChange, Channel(), kRpnMsb, 0);
+    ctx_.Midi.MidiSend(station::kMidiControlChange, Channel(), kRpnLsb, 0);
+    ctx_.Midi.MidiSend(station::kMidiControlChange, Channel(), kDataEntryMsb, semitones);
     Selected().BendRange = static_cast<std::uint8_t>(semitones);
 }
 
 void Controllers::bLResetClick() {
-    ctx_.Midi.MidiSend(kMidiControlChange, Channel(), kResetAllControllers, 0);
-    ManualSettings& m = Selected();
-    m.ControllerValues = kDefaultControllerValues;
+    ctx_.Midi.MidiSend(station::kMidiControlChange, Channel(), kResetAllControllers, 0);
+    station::ManualSettings& m = Selected();
+    m.ControllerValues = station::kDefaultControllerValues;
     const int index = CLCombo->currentIndex();
     if (index >= 0)
         CLSlider->SetValue(m.ControllerValues[static_cast<std::size_t>(index)]);
@@ -205,4 +205,4 @@ void Controllers::bLResetClick() {
     sLNrpn->SetDispValue(0);
 }
 
-} // namespace app
+} // namespace keyboard

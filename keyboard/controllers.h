@@ -20,14 +20,14 @@ class TNewSlider;
 class TSpinEd;
 } // namespace controls
 
-namespace app {
+namespace keyboard {
 
 // The controller list: entry text and controller number; defaults in kDefaultControllerValues.
 struct ControllerEntry {
     const char* text;
     std::uint8_t controller;
 };
-inline constexpr std::array<ControllerEntry, kControllerCount> kControllers{{
+inline constexpr std::array<ControllerEntry, station::kControllerCount> kControllers{{
     {"Volume", 7},
     {"Pan", 10},
     {"Pedal", 64},
@@ -44,7 +44,7 @@ struct NrpnEntry {
     std::int16_t maximum;
     bool realtime;
 };
-inline constexpr std::array<NrpnEntry, kNrpnCount> kNrpnParameters{{
+inline constexpr std::array<NrpnEntry, station::kNrpnCount> kNrpnParameters{{
     {"LFO1 delay", 0, 5900, false},       {"LFO1 freq", 0, 127, true},
     {"LFO2 delay", 0, 5900, false},       {"LFO2 freq", 0, 127, true},
     {"Env1 delay", 0, 5900, false},       {"Env1 attack", 0, 5940, false},
@@ -67,7 +67,7 @@ inline constexpr std::uint16_t kCenterPitchBend = 8192;
 class Controllers : public QObject {
     Q_OBJECT
 public:
-    Controllers(AppContext& ctx, QWidget* page);
+    Controllers(station::AppContext& ctx, QWidget* page);
 
     // Start-up: "Volume" chosen, then the NRPN parameter 26, neither running its handler.
     void ChooseStartController();
@@ -107,14 +107,14 @@ public:
     controls::TSpinEd* SpinPbSenz;
 
 private:
-    ManualSettings& Selected() { return ctx_.Manuals[ctx_.SelectedManual]; }
+    station::ManualSettings& Selected() { return ctx_.Manuals[ctx_.SelectedManual]; }
     std::uint16_t Channel() const {
         return static_cast<std::uint16_t>(ctx_.Manuals[ctx_.SelectedManual].Channel);
     }
 
-    AppContext& ctx_;
+    station::AppContext& ctx_;
     // Set while a new NRPN parameter's range is put on the slider (see CmbLNrpnChange).
     bool changing_range_ = false;
 };
 
-} // namespace app
+} // namespace keyboard

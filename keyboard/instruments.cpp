@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace keyboard {
 
 QString InstrumentEntry(int program, const std::string& name) {
     // The names come from the card as bytes of the Windows character set.
@@ -44,7 +44,7 @@ QComboBox* MakeList(QWidget* page, int y) {
 
 } // namespace
 
-Instruments::Instruments(AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page)
+Instruments::Instruments(station::AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page)
     : QObject(keyboard_page), ctx_(ctx) {
     ctx_.RefreshInstruments = [this] { RefreshInstruments(); };
     UInstr = MakeList(keyboard_page, 17);
@@ -72,10 +72,10 @@ Instruments::Instruments(AppContext& ctx, QWidget* keyboard_page, QWidget* awe32
 }
 
 QComboBox* Instruments::List(int manual) const {
-    return manual == kUpperManual ? UInstr : LInstr;
+    return manual == station::kUpperManual ? UInstr : LInstr;
 }
 controls::TSpinEd* Instruments::Bank(int manual) const {
-    return manual == kUpperManual ? SUBank : SLBank;
+    return manual == station::kUpperManual ? SUBank : SLBank;
 }
 
 Instruments::~Instruments() {
@@ -96,7 +96,7 @@ void Instruments::ShowEmulation(std::uint16_t emulation) {
 void Instruments::SendBankAndProgram(int manual) {
     const auto channel = static_cast<std::uint16_t>(ctx_.Manuals[manual].Channel);
     // Bank select is controller 0 alone; the card takes no controller 32.
-    ctx_.Midi.MidiSend(kMidiControlChange, channel, 0,
+    ctx_.Midi.MidiSend(station::kMidiControlChange, channel, 0,
                        static_cast<std::uint16_t>(Bank(manual)->Value()));
     const int program = List(manual)->currentIndex();
     ctx_.Midi.MidiProgramChange(channel, static_cast<std::uint16_t>(program < 0 ? 0 : program));
@@ -107,7 +107,7 @@ void Instruments::FillInstrumentList(int manual) {
     const int selected = list->currentIndex() < 0 ? 0 : list->currentIndex();
     const auto bank = static_cast<std::uint16_t>(Bank(manual)->Value());
     list->clear();
-    for (int program = 0; program < kPrograms; ++program)
+    for (int program = 0; program < station::kPrograms; ++program)
         list->addItem(InstrumentEntry(
             program, awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program))));
     list->setCurrentIndex(selected);
@@ -115,8 +115,8 @@ void Instruments::FillInstrumentList(int manual) {
 }
 
 void Instruments::RefreshInstruments() {
-    FillInstrumentList(kUpperManual);
-    FillInstrumentList(kLowerManual);
+    FillInstrumentList(station::kUpperManual);
+    FillInstrumentList(station::kLowerManual);
     ShowInstrumentCount();
 }
 
@@ -126,25 +126,27 @@ void Instruments::ShowInstrumentCount() {
 }
 
 void Instruments::UInstrChange() {
-    ctx_.Midi.MidiProgramChange(static_cast<std::uint16_t>(ctx_.Manuals[kUpperManual].Channel),
-                                static_cast<std::uint16_t>(UInstr->currentIndex()));
+    ctx_.Midi.MidiProgramChange(
+        static_cast<std::uint16_t>(ctx_.Manuals[station::kUpperManual].Channel),
+        static_cast<std::uint16_t>(UInstr->currentIndex()));
 }
 
 void Instruments::LInstrChange() {
-    ctx_.Midi.MidiProgramChange(static_cast<std::uint16_t>(ctx_.Manuals[kLowerManual].Channel),
-                                static_cast<std::uint16_t>(LInstr->currentIndex()));
+    ctx_.Midi.MidiProgramChange(
+        static_cast<std::uint16_t>(ctx_.Manuals[station::kLowerManual].Channel),
+        static_cast<std::uint16_t>(LInstr->currentIndex()));
 }
 
 void Instruments::SUBankChange() {
-    FillInstrumentList(kUpperManual);
+    FillInstrumentList(station::kUpperManual);
 }
 
 void Instruments::SLBankChange() {
     // The lower list is rebuilt only on a system with the card's own MIDI device.
     if (ctx_.Midi.DefaultMidiDevice != -1)
-        FillInstrumentList(kLowerManual);
+        FillInstrumentList(station::kLowerManual);
     else
-        SendBankAndProgram(kLowerManual);
+        SendBankAndProgram(station::kLowerManual);
 }
 
 void Instruments::SelectSynChange() {
@@ -152,7 +154,7 @@ void Instruments::SelectSynChange() {
     if (emulation < 0)
         return;
     // The device is closed while the card changes banks: the refresh sends nothing to it.
-    DeviceClosed closed(ctx_.Midi);
+    station::DeviceClosed closed(ctx_.Midi);
     platform::WaitCursor wait;
     awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
     ctx_.SbwinIni->WriteInteger(sbwin::kAwe32, sbwin::kSynthesizer, emulation);
@@ -162,4 +164,4 @@ void Instruments::SelectSynChange() {
     RefreshInstruments();
 }
 
-} // namespace app
+} // namespace keyboard

@@ -14,9 +14,11 @@ namespace controls {
 class TSpinEd;
 }
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace keyboard {
 
 inline constexpr std::array<const char*, 4> kEmulations{"General MIDI", "Roland GS", "MT 32",
                                                         "User Synth"};
@@ -27,7 +29,7 @@ QString InstrumentEntry(int program, const std::string& name);
 class Instruments : public QObject {
     Q_OBJECT
 public:
-    Instruments(AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page);
+    Instruments(station::AppContext& ctx, QWidget* keyboard_page, QWidget* awe32_page);
     ~Instruments() override;
 
     // The lists begin at `left` (after the manual's label) and end before "Bank".
@@ -61,7 +63,7 @@ private:
     QComboBox* List(int manual) const;
     controls::TSpinEd* Bank(int manual) const;
 
-    AppContext& ctx_;
+    station::AppContext& ctx_;
 };
 
-} // namespace app
+} // namespace keyboard

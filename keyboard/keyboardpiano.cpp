@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace keyboard {
 
 namespace {
 
@@ -87,7 +87,7 @@ HookDecision AppMessageDecision(std::uint16_t message, std::uint16_t key_code,
     if (semitone == kNoSemitone)
         return decision;
     decision.action = down_first ? NoteAction::On : NoteAction::Off;
-    decision.manual = kUpperSet[key] ? kUpperManual : kLowerManual;
+    decision.manual = kUpperSet[key] ? station::kUpperManual : station::kLowerManual;
     decision.semitone = semitone;
     return decision;
 }
@@ -97,7 +97,7 @@ int NoteOfSemitone(int octave, int semitone) {
     return note >= 0 && note <= 127 ? note : -1;
 }
 
-bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
+bool AppMessage(station::AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
                 std::uint32_t key_data, bool shift_held, bool ctrl_held, SentNote* sent) {
     if (!ctx.CaptureKeys)
         return false;
@@ -106,7 +106,7 @@ bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
     if (decision.action == NoteAction::None)
         return decision.handled;
     // The record as it is now: a key released after an octave change ends the new octave's note.
-    const ManualSettings& manual = ctx.Manuals[decision.manual];
+    const station::ManualSettings& manual = ctx.Manuals[decision.manual];
     const int note = NoteOfSemitone(manual.Octave, decision.semitone);
     if (note < 0)
         return decision.handled;
@@ -130,10 +130,10 @@ bool OnXcb() {
 
 } // namespace
 
-KeyHook::KeyHook(AppContext& ctx, QObject* parent)
+KeyHook::KeyHook(station::AppContext& ctx, QObject* parent)
     : KeyHook(ctx, OnXcb() && !platform::RequestDetectableAutoRepeat(), parent) {}
 
-KeyHook::KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent)
+KeyHook::KeyHook(station::AppContext& ctx, bool wait_for_repeat_press, QObject* parent)
     : QObject(parent), ctx_(ctx),
       use_scan_code_(OnXcb() ||
                      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))),
@@ -245,7 +245,7 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
                 AppMessageDecision(msg.message, msg.key_code, msg.key_data, shift, ctrl);
             if (decision.action == NoteAction::Off) {
                 // The note as the record gives it now, at the release.
-                const ManualSettings& manual = ctx_.Manuals[decision.manual];
+                const station::ManualSettings& manual = ctx_.Manuals[decision.manual];
                 const int note = NoteOfSemitone(manual.Octave, decision.semitone);
                 if (note >= 0) {
                     const SentNote off{NoteAction::Off, static_cast<std::uint16_t>(manual.Channel),
@@ -264,4 +264,4 @@ bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     return Dispatch(msg, shift, ctrl);
 }
 
-} // namespace app
+} // namespace keyboard

@@ -15,9 +15,11 @@
 
 class QKeyEvent;
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace keyboard {
 
 // One row of the key map: the semitone above the manual's C and the key of each manual that
 // plays it (0: none).
@@ -137,7 +139,7 @@ struct SentNote {
 // The key hook: with capture on, sends the note of a captured key on its manual's channel and
 // returns true when the message must not reach the controls. `sent`, when given, tells what
 // went out.
-bool AppMessage(AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
+bool AppMessage(station::AppContext& ctx, std::uint16_t message, std::uint16_t key_code,
                 std::uint32_t key_data, bool shift_held, bool ctrl_held, SentNote* sent = nullptr);
 
 // The application event filter that runs the hook. It acts on a key event at its first
@@ -149,8 +151,8 @@ class KeyHook : public QObject {
 public:
     // On the xcb platform: asks the X server for detectable auto-repeat, and waits for X11's
     // repeat presses only where the server refuses.
-    explicit KeyHook(AppContext& ctx, QObject* parent = nullptr);
-    KeyHook(AppContext& ctx, bool wait_for_repeat_press, QObject* parent = nullptr);
+    explicit KeyHook(station::AppContext& ctx, QObject* parent = nullptr);
+    KeyHook(station::AppContext& ctx, bool wait_for_repeat_press, QObject* parent = nullptr);
     ~KeyHook() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -176,7 +178,7 @@ private:
 
     bool Dispatch(const platform::KeyMessage& msg, bool shift, bool ctrl);
 
-    AppContext& ctx_;
+    station::AppContext& ctx_;
     bool use_scan_code_;
     bool wait_for_repeat_press_;
     std::optional<PendingRelease> pending_;
@@ -187,4 +189,4 @@ private:
     std::array<std::optional<SentNote>, 256> sounding_{};
 };
 
-} // namespace app
+} // namespace keyboard

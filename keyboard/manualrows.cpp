@@ -9,7 +9,7 @@
 #include <QPalette>
 #include <QRadioButton>
 
-namespace app {
+namespace keyboard {
 
 namespace {
 
@@ -34,7 +34,7 @@ controls::TLabelEffect* MakeManualLabel(QWidget* page, const QString& caption, i
 
 } // namespace
 
-ManualRows::ManualRows(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
+ManualRows::ManualRows(station::AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx) {
     UpperKeyb = new QRadioButton(page);
     UpperKeyb->setGeometry(24, 20, 16, 16);
     UpperKeyb->setChecked(true);
@@ -89,7 +89,7 @@ ManualRows::ManualRows(AppContext& ctx, QWidget* page) : QObject(page), ctx_(ctx
 }
 
 void ManualRows::SelectManual(int manual) {
-    const bool upper = manual == kUpperManual;
+    const bool upper = manual == station::kUpperManual;
     UpperKeyb->setChecked(upper);
     LowerKeyb->setChecked(!upper);
     UpperBracketLine->setVisible(upper);
@@ -104,14 +104,14 @@ void ManualRows::SelectManual(int manual) {
 }
 
 void ManualRows::UpperKeybClick() {
-    SelectManual(kUpperManual);
+    SelectManual(station::kUpperManual);
 }
 void ManualRows::LowerKeybClick() {
-    SelectManual(kLowerManual);
+    SelectManual(station::kLowerManual);
 }
 
 void ManualRows::ShowManualSettings() {
-    const ManualSettings& m = ctx_.Manuals[ctx_.SelectedManual];
+    const station::ManualSettings& m = ctx_.Manuals[ctx_.SelectedManual];
     SpinOctave->SetDispValue(m.Octave);
     SNVel->SetDispValue(m.Velocity);
     LNVelValue->setText(QString::number(SNVel->Value()));
@@ -130,4 +130,4 @@ void ManualRows::SNVelThumbDblClick() {
     SNVel->SetValue(100);
 }
 
-} // namespace app
+} // namespace keyboard

@@ -16,14 +16,16 @@ class TNewSlider;
 class TSpinEd;
 } // namespace controls
 
-namespace app {
-
+namespace station {
 struct AppContext;
+}
+
+namespace keyboard {
 
 class ManualRows : public QObject {
     Q_OBJECT
 public:
-    ManualRows(AppContext& ctx, QWidget* page);
+    ManualRows(station::AppContext& ctx, QWidget* page);
 
     // Runs after the selected manual changed, to load every settings control of the page
     // (the main window's ShowManualSettings).
@@ -56,7 +58,7 @@ public:
 private:
     void SelectManual(int manual);
 
-    AppContext& ctx_;
+    station::AppContext& ctx_;
 };
 
-} // namespace app
+} // namespace keyboard

@@ -117,7 +117,8 @@ constexpr std::array<std::size_t, 5> kRefreshOrder{0, 3, 4, 1, 2};
 
 } // namespace
 
-MixerPanel::MixerPanel(app::AppContext& ctx, QWidget* awe32_page) : QObject(awe32_page), ctx_(ctx) {
+MixerPanel::MixerPanel(station::AppContext& ctx, QWidget* awe32_page)
+    : QObject(awe32_page), ctx_(ctx) {
     GroupBox1 = new QGroupBox(QStringLiteral("Mixer"), awe32_page);
     GroupBox1->setGeometry(190, 4, 280, 246);
     GroupBox2 = new QGroupBox(QStringLiteral("Master controls"), GroupBox1);
@@ -286,7 +287,7 @@ void MixerPanel::LevelValueChange(const Level& level) {
 void MixerPanel::ApplyEqualizer() {
     ctx_.EqTreble = STreble->Value();
     ctx_.EqBass = SBass->Value();
-    app::ApplyMidiEqualizer(ctx_);
+    station::ApplyMidiEqualizer(ctx_);
 }
 
 void MixerPanel::STrebleValueChange() {
@@ -358,11 +359,11 @@ void MixerPanel::SelectIgnoringCase(const QString& name) {
 
 bool MixerPanel::AskPresetName(const QString& name, QString& entered) {
     // The shared name dialog; without it there is no name to ask for.
-    effects::TfrmEfx* dialog = ctx_.frmEfx;
+    station::TfrmEfx* dialog = ctx_.frmEfx;
     if (dialog == nullptr)
         return false;
     // The label keeps whatever its last caller set.
-    if (!effects::AskName(ctx_, *dialog, QString::fromLatin1(kDialogCaption),
+    if (!station::AskName(ctx_, *dialog, QString::fromLatin1(kDialogCaption),
                           dialog->efxLabel->text(), name))
         return false;
     entered = dialog->efxName->text();
@@ -377,8 +378,8 @@ void MixerPanel::SaveNewClick() {
         return;
     const int found = FindExact(name);
     if (found >= 0 &&
-        app::MessageDlgNoCapture(ctx_, kOverwrite, platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+        station::MessageDlgNoCapture(ctx_, kOverwrite, platform::MsgType::Confirmation,
+                                     platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
         return;
     const QVariant preset = QVariant::fromValue(PanelValues());
     if (found >= 0)
@@ -396,7 +397,7 @@ void MixerPanel::RenameClick() {
     if (!AskPresetName(cmbMixer->itemText(selected), name))
         return;
     if (FindExact(name) >= 0) {
-        app::MessageDlgNoCapture(ctx_, kNameExists, platform::MsgType::Error, platform::mbOK);
+        station::MessageDlgNoCapture(ctx_, kNameExists, platform::MsgType::Error, platform::mbOK);
         return;
     }
     cmbMixer->setItemText(selected, name);
@@ -409,8 +410,8 @@ void MixerPanel::DeleteClick() {
         return;
     const std::string question =
         '"' + cmbMixer->itemText(selected).toStdString() + '"' + kWillBeLost;
-    if (app::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
+    if (station::MessageDlgNoCapture(ctx_, question, platform::MsgType::Confirmation,
+                                     platform::mbYes | platform::mbNo) != platform::MsgResult::Yes)
         return;
     cmbMixer->removeItem(selected);
     // As the system's own lists do, the deletion leaves no entry selected.
@@ -424,8 +425,8 @@ void MixerPanel::SysexClick() {
     if (!message)
         return;
     // Like MIXER.DAT's, errors of the file are not reported.
-    if (const auto path = app::AskSysexFile(ctx_, kSysexTitle))
-        app::WriteSysexFile(*path, *message);
+    if (const auto path = station::AskSysexFile(ctx_, kSysexTitle))
+        station::WriteSysexFile(*path, *message);
 }
 
 } // namespace mixer

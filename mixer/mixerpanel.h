@@ -16,7 +16,7 @@ class QLabel;
 class QMenu;
 class QWidget;
 
-namespace app {
+namespace station {
 struct AppContext;
 }
 namespace controls {
@@ -28,7 +28,7 @@ namespace mixer {
 class MixerPanel : public QObject {
     Q_OBJECT
 public:
-    MixerPanel(app::AppContext& ctx, QWidget* awe32_page);
+    MixerPanel(station::AppContext& ctx, QWidget* awe32_page);
     ~MixerPanel() override;
 
     // Start-up: MIXER.DAT of the program folder into the list (created empty when missing).
@@ -104,7 +104,7 @@ private:
     void SelectIgnoringCase(const QString& name);
     bool AskPresetName(const QString& name, QString& entered);
 
-    app::AppContext& ctx_;
+    station::AppContext& ctx_;
     std::array<Level, 5> levels_;
     std::uint8_t gain_ = 8; // the form's "x8"
     MixerFileState file_state_ = MixerFileState::Created;

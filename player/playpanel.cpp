@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace app {
+namespace player {
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string MidiDialogFolder(const std::string& midi_path) {
     return folder;
 }
 
-PlayPanel::PlayPanel(AppContext& ctx, DeviceList& devices, QWidget* page,
+PlayPanel::PlayPanel(station::AppContext& ctx, station::DeviceList& devices, QWidget* page,
                      platform::MciSequencer::Clock clock)
     : QObject(page), ctx_(ctx), devices_(devices) {
     // The band between the manual rows and the settings rows is the page's free room.
@@ -118,7 +118,8 @@ PlayPanel::~PlayPanel() {
 }
 
 void PlayPanel::ShowPlayerError() {
-    MessageDlgNoCapture(ctx_, MPlayer->ErrorMessage(), platform::MsgType::Error, platform::mbOK);
+    station::MessageDlgNoCapture(ctx_, MPlayer->ErrorMessage(), platform::MsgType::Error,
+                                 platform::mbOK);
 }
 
 void PlayPanel::UseMPlayerClick() {
@@ -176,13 +177,15 @@ void PlayPanel::SwitchOff() {
 }
 
 void PlayPanel::OpenMidFileClick() {
-    CaptureOff(ctx_);
+    station::CaptureOff(ctx_);
     platform::FileDialogRequest request;
     request.title = kOpenTitle;
     request.filter = kMidiFilter;
     request.file_name.clear();
     const std::string midi_path =
-        ctx_.MeridolaIni ? ctx_.MeridolaIni->ReadString(keys::kGeneral, keys::kMidiPath, "") : "";
+        ctx_.MeridolaIni
+            ? ctx_.MeridolaIni->ReadString(station::keys::kGeneral, station::keys::kMidiPath, "")
+            : "";
     if (!midi_path.empty())
         request.initial_dir = MidiDialogFolder(midi_path);
 
@@ -195,12 +198,13 @@ void PlayPanel::OpenMidFileClick() {
         LMidf->setText(QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())));
         MPlayer->SetEnabledButtons(ButtonBit(btPlay));
         if (ctx_.MeridolaIni)
-            ctx_.MeridolaIni->WriteString(keys::kGeneral, keys::kMidiPath, MidiFolderPart(*chosen));
+            ctx_.MeridolaIni->WriteString(station::keys::kGeneral, station::keys::kMidiPath,
+                                          MidiFolderPart(*chosen));
         OpenSequencer();
     } else {
         MPlayer->FileName.clear();
     }
-    RestoreCapture(ctx_);
+    station::RestoreCapture(ctx_);
 }
 
 void PlayPanel::MPlayerPostClick(platform::TMPBtnType button) {
@@ -254,4 +258,4 @@ void PlayPanel::GMIDFileEndDrag() {
     MIDTimer->start();
 }
 
-} // namespace app
+} // namespace player

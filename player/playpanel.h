@@ -22,10 +22,12 @@ namespace controls {
 class TDragGauge;
 }
 
-namespace app {
-
+namespace station {
 struct AppContext;
 class DeviceList;
+} // namespace station
+
+namespace player {
 
 inline constexpr const char* kNoMidiFile = "(none)";
 
@@ -44,7 +46,7 @@ class PlayPanel : public QObject {
     Q_OBJECT
 public:
     // The player plays on its own thread; with a clock (tests) it plays by that clock alone.
-    PlayPanel(AppContext& ctx, DeviceList& devices, QWidget* page,
+    PlayPanel(station::AppContext& ctx, station::DeviceList& devices, QWidget* page,
               platform::MciSequencer::Clock clock = {});
     ~PlayPanel() override;
 
@@ -71,10 +73,10 @@ private:
     bool OpenSequencer();
     void ShowPlayerError();
 
-    AppContext& ctx_;
-    DeviceList& devices_;
+    station::AppContext& ctx_;
+    station::DeviceList& devices_;
     // Switching on moved the output from a system device to the manager route.
     bool moved_output_ = false;
 };
 
-} // namespace app
+} // namespace player

@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace effects {
-class TfrmEfx;
-}
+namespace station {
 
-namespace app {
+class TfrmEfx;
 
 inline constexpr int kUpperManual = 0;
 inline constexpr int kLowerManual = 1;
@@ -89,7 +87,7 @@ struct AppContext {
     // --- effects manager ---
     // The name dialog of effect variations and mixer presets, created hidden at start-up and
     // reused; owned by the main window.
-    effects::TfrmEfx* frmEfx = nullptr;
+    TfrmEfx* frmEfx = nullptr;
     // --- end of effects manager ---
 
     // --- user banks ---
@@ -134,4 +132,4 @@ private:
     AppContext& ctx_;
 };
 
-} // namespace app
+} // namespace station

@@ -6,7 +6,7 @@
 
 #include <QComboBox>
 
-namespace app {
+namespace station {
 
 DeviceList::DeviceList(AppContext& ctx, QWidget* parent) : QObject(parent), ctx_(ctx) {
     Label3D1 = new controls::TLabel3D(QStringLiteral("MIDI output:"), parent);
@@ -48,4 +48,4 @@ void DeviceList::LMidiDevsChange() {
         LMidiDevs->setCurrentIndex(-1);
 }
 
-} // namespace app
+} // namespace station

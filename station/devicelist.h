@@ -10,7 +10,7 @@ namespace controls {
 class TLabel3D;
 }
 
-namespace app {
+namespace station {
 
 struct AppContext;
 
@@ -38,4 +38,4 @@ private:
     AppContext& ctx_;
 };
 
-} // namespace app
+} // namespace station

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace effects {
+namespace station {
 
 TfrmEfx::TfrmEfx(QWidget* parent) : QDialog(parent) {
     setModal(true);
@@ -73,13 +73,13 @@ TfrmEfx::ModalResult TfrmEfx::ShowModal() {
     return exec() == QDialog::Rejected ? ModalResult::Cancel : ModalResult::OK;
 }
 
-bool AskName(app::AppContext& ctx, TfrmEfx& dialog, const QString& caption, const QString& label,
+bool AskName(AppContext& ctx, TfrmEfx& dialog, const QString& caption, const QString& label,
              const QString& name) {
     dialog.setWindowTitle(caption);
     dialog.efxLabel->setText(label);
     dialog.efxName->setText(name);
-    app::CaptureSuspended suspended(ctx);
+    CaptureSuspended suspended(ctx);
     return dialog.ShowModal() != TfrmEfx::ModalResult::Cancel;
 }
 
-} // namespace effects
+} // namespace station

@@ -10,11 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace app {
-struct AppContext;
-}
+namespace station {
 
-namespace effects {
+struct AppContext;
 
 // Names are stored in 20 bytes of the Windows character set.
 inline constexpr int kMaxNameLength = 20;
@@ -46,7 +44,7 @@ protected:
 // The caller's whole round: sets caption, label and name, turns the keyboard capture off,
 // shows the dialog and lets capture follow the check box again. Returns false only for Cancel;
 // the typed name is then left in `dialog.efxName`.
-bool AskName(app::AppContext& ctx, TfrmEfx& dialog, const QString& caption, const QString& label,
+bool AskName(AppContext& ctx, TfrmEfx& dialog, const QString& caption, const QString& label,
              const QString& name);
 
-} // namespace effects
+} // namespace station

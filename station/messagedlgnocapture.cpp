@@ -2,7 +2,7 @@
 
 #include "station/context.h"
 
-namespace app {
+namespace station {
 
 platform::MsgResult MessageDlgNoCapture(AppContext& ctx, const std::string& text,
                                         platform::MsgType type, unsigned buttons) {
@@ -14,4 +14,4 @@ platform::MsgResult MessageDlgNoCapture(AppContext& ctx, const std::string& text
     return platform::User().MessageBox(request);
 }
 
-} // namespace app
+} // namespace station

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace app {
+namespace station {
 
 struct AppContext;
 
@@ -12,4 +12,4 @@ struct AppContext;
 platform::MsgResult MessageDlgNoCapture(AppContext& ctx, const std::string& text,
                                         platform::MsgType type, unsigned buttons);
 
-} // namespace app
+} // namespace station

@@ -2,7 +2,7 @@
 
 #include "access/emu8000.h"
 
-namespace app {
+namespace station {
 
 void ApplyMidiEqualizer(AppContext& ctx) {
     awe::ApplyEmuEqualizer(ctx.EqBass, ctx.EqTreble);
@@ -16,4 +16,4 @@ void ApplyMidiEqualizer(AppContext& ctx) {
         awe::ApplyReverbPreset(ctx.ReverbVariation);
 }
 
-} // namespace app
+} // namespace station

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace app {
+namespace station {
 
 namespace {
 constexpr std::uint16_t kControllerAllNotesOff = 123;
@@ -165,4 +165,4 @@ DeviceClosed::~DeviceClosed() {
         midi_.MidiDeviceOpen(*device_);
 }
 
-} // namespace app
+} // namespace station

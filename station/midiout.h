@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace station {
 
 // Message kinds (the status byte's upper nibble).
 inline constexpr std::uint16_t kMidiNoteOff = 8;
@@ -108,4 +108,4 @@ private:
     std::optional<std::uint16_t> device_;
 };
 
-} // namespace app
+} // namespace station

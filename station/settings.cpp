@@ -4,7 +4,7 @@
 #include <charconv>
 #include <tuple>
 
-namespace app {
+namespace station {
 
 namespace {
 
@@ -110,4 +110,4 @@ void WriteSettings(const Settings& s, platform::TIniFile& sbwin_ini,
     meridola_ini.WriteInteger(keys::kGeneral, keys::kLastPage, s.LastPage);
 }
 
-} // namespace app
+} // namespace station

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace station {
 
 namespace files {
 inline constexpr const char* kMeridolaIni = "MERIDOLA.INI"; // in the program's folder
@@ -84,4 +84,4 @@ std::string FormatTypeVariations(int reverb, int chorus);
 // An equalizer setting kept inside 0..11, as the slider that shows it does.
 int EqSettingFromSetting(long stored);
 
-} // namespace app
+} // namespace station

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-namespace app {
+namespace station {
 
 std::optional<std::string> AskSysexFile(AppContext& ctx, const std::string& title,
                                         const std::string& file_name) {
@@ -26,4 +26,4 @@ bool WriteSysexFile(const std::string& path, std::span<const std::uint8_t> messa
     return static_cast<bool>(out);
 }
 
-} // namespace app
+} // namespace station

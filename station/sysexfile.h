@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace app {
+namespace station {
 
 struct AppContext;
 
@@ -21,4 +21,4 @@ std::optional<std::string> AskSysexFile(AppContext& ctx, const std::string& titl
 // decides whether that is reported).
 bool WriteSysexFile(const std::string& path, std::span<const std::uint8_t> message);
 
-} // namespace app
+} // namespace station

@@ -33,7 +33,7 @@ namespace {
 // multimedia system and the driver host into the driver of `device_name`.
 void KeyThroughHook(benchmark::State& state, const char* device_name) {
     platform::UnloadMidiDrivers();
-    app::MidiOutput midi;
+    station::MidiOutput midi;
     const auto names = midi.FillMidiDeviceList();
     int device = -1;
     for (std::size_t i = 1; i < names.size(); ++i)
@@ -43,9 +43,9 @@ void KeyThroughHook(benchmark::State& state, const char* device_name) {
         state.SkipWithError("the device cannot be opened");
         return;
     }
-    app::AppContext ctx(midi);
+    station::AppContext ctx(midi);
     ctx.CaptureKeys = true;
-    app::KeyHook hook(ctx);
+    keyboard::KeyHook hook(ctx);
     QWindow window;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));

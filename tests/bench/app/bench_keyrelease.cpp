@@ -31,7 +31,7 @@ void ReleaseToNoteOff(benchmark::State& state, bool force_wait) {
     }
     Clock::time_point note_off{};
     bool on = false, off = false;
-    app::MidiOutput midi([&](std::uint32_t m) {
+    station::MidiOutput midi([&](std::uint32_t m) {
         if ((m & 0xF0) == 0x80) {
             note_off = Clock::now();
             off = true;
@@ -40,10 +40,11 @@ void ReleaseToNoteOff(benchmark::State& state, bool force_wait) {
         }
     });
     midi.UseManager = true;
-    app::AppContext ctx(midi);
+    station::AppContext ctx(midi);
     ctx.CaptureKeys = true;
-    std::unique_ptr<app::KeyHook> hook = force_wait ? std::make_unique<app::KeyHook>(ctx, true)
-                                                    : std::make_unique<app::KeyHook>(ctx);
+    std::unique_ptr<keyboard::KeyHook> hook = force_wait
+                                                  ? std::make_unique<keyboard::KeyHook>(ctx, true)
+                                                  : std::make_unique<keyboard::KeyHook>(ctx);
     QWindow window;
     window.setGeometry(0, 0, 200, 100);
     window.show();

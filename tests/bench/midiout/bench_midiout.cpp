@@ -11,7 +11,7 @@
 namespace {
 
 void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
-    app::MidiOutput midi;
+    station::MidiOutput midi;
     midi.FillMidiDeviceList();
     if (midi.DefaultMidiDevice < 0 ||
         !midi.MidiDeviceOpen(static_cast<std::uint16_t>(midi.DefaultMidiDevice))) {
@@ -20,7 +20,7 @@ void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
     }
     std::uint16_t note = 0;
     for (auto _ : state) {
-        midi.MidiSend(app::kMidiNoteOn, 0, note, 100);
+        midi.MidiSend(station::kMidiNoteOn, 0, note, 100);
         note = (note + 1) & 0x7F;
     }
     midi.MidiDeviceClose();
@@ -32,11 +32,11 @@ void BM_MidiSendThroughTheManager(benchmark::State& state) {
         state.SkipWithError("AWEMAN.DLL cannot be opened");
         return;
     }
-    app::MidiOutput midi;
+    station::MidiOutput midi;
     midi.UseManager = true;
     std::uint16_t note = 0;
     for (auto _ : state) {
-        midi.MidiSend(app::kMidiNoteOn, 0, note, 100);
+        midi.MidiSend(station::kMidiNoteOn, 0, note, 100);
         note = (note + 1) & 0x7F;
     }
     awe::AweClose();

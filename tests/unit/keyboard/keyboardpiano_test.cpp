@@ -8,8 +8,8 @@
 
 namespace {
 
-using app::AppMessageDecision;
-using app::NoteAction;
+using keyboard::AppMessageDecision;
+using keyboard::NoteAction;
 using platform::WM_KEYDOWN;
 using platform::WM_KEYUP;
 using platform::WM_SYSKEYDOWN;
@@ -61,29 +61,29 @@ TEST(AppMessageDecision, TableOfKeyMessages) {
 
 TEST(KeyMap, EveryCapturedKeyEitherPlaysOrIsOneOfTheSixSilentOnes) {
     int silent = 0;
-    for (auto key : app::kUpperKeySet)
-        silent += app::SemitoneOfKey(key) == app::kNoSemitone;
-    for (auto key : app::kLowerKeySet)
-        silent += app::SemitoneOfKey(key) == app::kNoSemitone;
+    for (auto key : keyboard::kUpperKeySet)
+        silent += keyboard::SemitoneOfKey(key) == keyboard::kNoSemitone;
+    for (auto key : keyboard::kLowerKeySet)
+        silent += keyboard::SemitoneOfKey(key) == keyboard::kNoSemitone;
     EXPECT_EQ(silent, 6);
-    EXPECT_FALSE(app::InUpperKeySet('A'));
-    EXPECT_FALSE(app::InLowerKeySet('Q'));
+    EXPECT_FALSE(keyboard::InUpperKeySet('A'));
+    EXPECT_FALSE(keyboard::InLowerKeySet('Q'));
 }
 
 TEST(NoteOfSemitone, OutsideZeroTo127IsNoNote) {
-    EXPECT_EQ(app::NoteOfSemitone(5, 0), 60);
-    EXPECT_EQ(app::NoteOfSemitone(3, 0), 36);
-    EXPECT_EQ(app::NoteOfSemitone(0, -1), -1);
-    EXPECT_EQ(app::NoteOfSemitone(0, 0), 0);
-    EXPECT_EQ(app::NoteOfSemitone(10, 7), 127);
-    EXPECT_EQ(app::NoteOfSemitone(10, 8), -1);
+    EXPECT_EQ(keyboard::NoteOfSemitone(5, 0), 60);
+    EXPECT_EQ(keyboard::NoteOfSemitone(3, 0), 36);
+    EXPECT_EQ(keyboard::NoteOfSemitone(0, -1), -1);
+    EXPECT_EQ(keyboard::NoteOfSemitone(0, 0), 0);
+    EXPECT_EQ(keyboard::NoteOfSemitone(10, 7), 127);
+    EXPECT_EQ(keyboard::NoteOfSemitone(10, 8), -1);
 }
 
 class HookFixture : public ::testing::Test {
 protected:
     std::vector<std::uint32_t> sent;
-    app::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
+    station::AppContext ctx{midi};
     void SetUp() override {
         midi.UseManager = true;
         ctx.CaptureKeys = true;
@@ -94,7 +94,7 @@ protected:
     }
     bool Key(std::uint16_t message, std::uint16_t key, std::uint32_t data, bool shift = false,
              bool ctrl = false) {
-        return app::AppMessage(ctx, message, key, data, shift, ctrl);
+        return keyboard::AppMessage(ctx, message, key, data, shift, ctrl);
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(HookFixture, NoteOutsideTheRangeIsSwallowedAndNotSent) {
 }
 
 TEST_F(HookFixture, SelectedManualDoesNotChooseWhichManualAKeyPlays) {
-    ctx.SelectedManual = app::kLowerManual;
+    ctx.SelectedManual = station::kLowerManual;
     ctx.Manuals[1].Velocity = 50;
     Key(WM_KEYDOWN, 'Q', kFirstDown);
     EXPECT_EQ(sent, std::vector<std::uint32_t>{0x643C90});

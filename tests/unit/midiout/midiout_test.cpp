@@ -14,8 +14,8 @@
 #include <sstream>
 
 using namespace platform;
-using app::DeviceClosed;
-using app::MidiOutput;
+using station::DeviceClosed;
+using station::MidiOutput;
 using testsupport::TempWindowsDirectory;
 
 namespace {
@@ -96,17 +96,17 @@ TEST(PackShortMessage, PlacesStatusAndDataBytesLowestFirst) {
         {16, 0, 60, 100, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::PackShortMessage(c.kind, c.channel, c.data1, c.data2), c.packed)
+        EXPECT_EQ(station::PackShortMessage(c.kind, c.channel, c.data1, c.data2), c.packed)
             << c.kind << " " << c.channel << " " << c.data1 << " " << c.data2;
 }
 
 TEST(IsCardMidiDeviceName, NeedsBothPartsCaseSensitivelyAnywhere) {
-    EXPECT_TRUE(app::IsCardMidiDeviceName("Sound Blaster AWE32 MIDI Synth"));
-    EXPECT_TRUE(app::IsCardMidiDeviceName("32 voices on a Sound Blaster"));
-    EXPECT_FALSE(app::IsCardMidiDeviceName("sound blaster AWE32"));
-    EXPECT_FALSE(app::IsCardMidiDeviceName("Sound Blaster 16"));
-    EXPECT_FALSE(app::IsCardMidiDeviceName("AWE32 Synth"));
-    EXPECT_FALSE(app::IsCardMidiDeviceName(""));
+    EXPECT_TRUE(station::IsCardMidiDeviceName("Sound Blaster AWE32 MIDI Synth"));
+    EXPECT_TRUE(station::IsCardMidiDeviceName("32 voices on a Sound Blaster"));
+    EXPECT_FALSE(station::IsCardMidiDeviceName("sound blaster AWE32"));
+    EXPECT_FALSE(station::IsCardMidiDeviceName("Sound Blaster 16"));
+    EXPECT_FALSE(station::IsCardMidiDeviceName("AWE32 Synth"));
+    EXPECT_FALSE(station::IsCardMidiDeviceName(""));
 }
 
 TEST_F(MidiOutputTest, DeviceListStartsWithTheManagerEntryAndFindsTheCardsDevice) {

@@ -8,10 +8,10 @@
 
 namespace {
 
-using app::ChannelFromSetting;
-using app::EmuBasePortFromPortText;
-using app::PageFromSetting;
-using app::ParseTypeVariations;
+using station::ChannelFromSetting;
+using station::EmuBasePortFromPortText;
+using station::PageFromSetting;
+using station::ParseTypeVariations;
 
 TEST(EmuBasePort, SoundBlasterBasePlus0x400OrNothingForAnUnusablePort) {
     struct Case {
@@ -63,7 +63,7 @@ TEST(TypeVariations, TwoDecimalNumbersAndOneSpaceElseEntryZeroOfBoth) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseTypeVariations(c.text), c.indices) << '"' << c.text << '"';
-    EXPECT_EQ(app::FormatTypeVariations(3, 1), "3 1");
+    EXPECT_EQ(station::FormatTypeVariations(3, 1), "3 1");
 }
 
 class SettingsFiles : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(SettingsFiles, OnlyReverbParametersGivesTheDefaults) {
     testsupport::WriteFile(meridola_ini, "[Reverb parameters]\nFirst=1\nSecond=2\n");
     const platform::TIniFile meridola(meridola_ini.string());
     const platform::TIniFile sbwin("SBWIN.INI");
-    const app::Settings s = app::ReadSettings(meridola, sbwin);
+    const station::Settings s = station::ReadSettings(meridola, sbwin);
     EXPECT_EQ(s.UpperChannel, 0);
     EXPECT_EQ(s.LowerChannel, 1);
     EXPECT_EQ(s.LastPage, 1);
@@ -95,8 +95,8 @@ TEST_F(SettingsFiles, StoredValuesInTheirFormsAndFallbacks) {
                                          "ShowHints=0\nSBKPath=/banks\n");
     testsupport::WriteFile(windir.file("SBWIN.INI"),
                            "[AWE32]\nType Variations=3 1\nTreble=15\nBass=4\n");
-    const app::Settings s = app::ReadSettings(platform::TIniFile(meridola_ini.string()),
-                                              platform::TIniFile("SBWIN.INI"));
+    const station::Settings s = station::ReadSettings(platform::TIniFile(meridola_ini.string()),
+                                                      platform::TIniFile("SBWIN.INI"));
     EXPECT_EQ(s.UpperChannel, 15);
     EXPECT_EQ(s.LowerChannel, 2);
     EXPECT_EQ(s.LastPage, 2);
@@ -113,7 +113,7 @@ TEST_F(SettingsFiles, WritingAddsTheKeysAndKeepsEverythingElse) {
     testsupport::WriteFile(windir.file("SBWIN.INI"), "; the card\n[UserBank]\nUser01=a.sbk\n");
     platform::TIniFile meridola(meridola_ini.string());
     platform::TIniFile sbwin("SBWIN.INI");
-    app::Settings s;
+    station::Settings s;
     s.UpperChannel = 15;
     s.LowerChannel = 1;
     s.LastPage = 2;
@@ -121,7 +121,7 @@ TEST_F(SettingsFiles, WritingAddsTheKeysAndKeepsEverythingElse) {
     s.ChorusVariation = 2;
     s.Treble = 7;
     s.Bass = 3;
-    app::WriteSettings(s, sbwin, meridola);
+    station::WriteSettings(s, sbwin, meridola);
 
     EXPECT_EQ(meridola.ReadInteger("General", "UpperChan", 0), 16);
     EXPECT_EQ(meridola.ReadInteger("General", "LowerChan", 0), 2);
@@ -134,7 +134,7 @@ TEST_F(SettingsFiles, WritingAddsTheKeysAndKeepsEverythingElse) {
     EXPECT_NE(testsupport::ReadFile(windir.file("SBWIN.INI")).find("; the card"),
               std::string::npos);
     // Read back, the written settings are what was written.
-    const app::Settings again = app::ReadSettings(meridola, sbwin);
+    const station::Settings again = station::ReadSettings(meridola, sbwin);
     EXPECT_EQ(again.UpperChannel, 15);
     EXPECT_EQ(again.ReverbVariation, 9);
     EXPECT_EQ(again.Bass, 3);
@@ -142,9 +142,9 @@ TEST_F(SettingsFiles, WritingAddsTheKeysAndKeepsEverythingElse) {
 
 TEST_F(SettingsFiles, SystemIniPortGivesTheEmuBasePort) {
     testsupport::WriteFile(windir.file("SYSTEM.INI"), "[sndblst.drv]\nPort=260\n");
-    EXPECT_EQ(app::EmuBasePortFromSystemIni(), 0x660);
+    EXPECT_EQ(station::EmuBasePortFromSystemIni(), 0x660);
     testsupport::WriteFile(windir.file("SYSTEM.INI"), "[boot]\nshell=progman.exe\n");
-    EXPECT_EQ(app::EmuBasePortFromSystemIni(), std::nullopt);
+    EXPECT_EQ(station::EmuBasePortFromSystemIni(), std::nullopt);
 }
 
 } // namespace

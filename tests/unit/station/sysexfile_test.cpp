@@ -17,8 +17,8 @@ class SysexFile : public testing::Test {
 protected:
     testsupport::ScriptedUserServices user;
     fs::path folder = testsupport::MakeTempFolder("meridola-sysex");
-    app::MidiOutput midi{[](std::uint32_t) {}};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[](std::uint32_t) {}};
+    station::AppContext ctx{midi};
 
     void SetUp() override { platform::SetUserServices(&user); }
     void TearDown() override {
@@ -32,7 +32,7 @@ TEST_F(SysexFile, TheDialogAsksForASyxFileWithTheCaptureOff) {
     ctx.CaptureCheckBoxChecked = [] { return true; };
     bool capture_while_open = true;
     struct Probe final : testsupport::ScriptedUserServices {
-        app::AppContext* ctx = nullptr;
+        station::AppContext* ctx = nullptr;
         bool* seen = nullptr;
         std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& r) override {
             *seen = ctx->CaptureKeys;
@@ -44,7 +44,7 @@ TEST_F(SysexFile, TheDialogAsksForASyxFileWithTheCaptureOff) {
     platform::SetUserServices(&probe);
     probe.QueueSaveFile((folder / "a.syx").string());
 
-    EXPECT_EQ(app::AskSysexFile(ctx, "Save it", "ROOM_1.SYX"), (folder / "a.syx").string());
+    EXPECT_EQ(station::AskSysexFile(ctx, "Save it", "ROOM_1.SYX"), (folder / "a.syx").string());
     EXPECT_FALSE(capture_while_open);
     EXPECT_TRUE(ctx.CaptureKeys) << "capture follows the check box again afterwards";
     ASSERT_EQ(probe.SaveRequests().size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(SysexFile, TheDialogAsksForASyxFileWithTheCaptureOff) {
     EXPECT_EQ(std::tie(r.title, r.file_name, r.default_extension, r.filter),
               std::tie("Save it", "ROOM_1.SYX", "SYX", "Cakewalk sysex files|*.syx"));
 
-    EXPECT_EQ(app::AskSysexFile(ctx, "Again"), std::nullopt) << "cancelled";
+    EXPECT_EQ(station::AskSysexFile(ctx, "Again"), std::nullopt) << "cancelled";
     EXPECT_EQ(probe.SaveRequests()[1].file_name, "*.SYX");
 }
 
@@ -60,11 +60,11 @@ TEST_F(SysexFile, TheMessageReplacesTheFileAndAnUnwritableFileIsSaid) {
     const fs::path path = folder / "x.syx";
     testsupport::WriteFile(path, std::string(40, 'z'));
     const std::vector<std::uint8_t> message{0xF0, 0x41, 0x57, 0x45, 0x33, 0x32, 'E', 2, 0xF7};
-    EXPECT_TRUE(app::WriteSysexFile(path.string(), message));
+    EXPECT_TRUE(station::WriteSysexFile(path.string(), message));
     const std::string written = testsupport::ReadFile(path);
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), message);
 
-    EXPECT_FALSE(app::WriteSysexFile((folder / "missing" / "y.syx").string(), message));
+    EXPECT_FALSE(station::WriteSysexFile((folder / "missing" / "y.syx").string(), message));
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 

@@ -312,7 +312,7 @@ TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
     Start();
     bool capture_during_box = true;
     struct Probe : testsupport::ScriptedUserServices {
-        app::AppContext* ctx;
+        station::AppContext* ctx;
         bool* seen;
         platform::MsgResult MessageBox(const platform::MessageBoxRequest& r) override {
             *seen = ctx->CaptureKeys;
@@ -323,9 +323,9 @@ TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
     probe.seen = &capture_during_box;
     probe.QueueAnswer(platform::MsgResult::No);
     platform::SetUserServices(&probe);
-    const auto answer =
-        app::MessageDlgNoCapture(window->Context(), "Delete it ?", platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo);
+    const auto answer = station::MessageDlgNoCapture(window->Context(), "Delete it ?",
+                                                     platform::MsgType::Confirmation,
+                                                     platform::mbYes | platform::mbNo);
     platform::SetUserServices(&user);
     EXPECT_EQ(answer, platform::MsgResult::No);
     EXPECT_FALSE(capture_during_box);
@@ -335,7 +335,7 @@ TEST_F(PianoWindow, MessageDlgNoCaptureSuspendsCaptureForTheBoxOnly) {
 
 TEST_F(PianoWindow, FileDialogsRunWithCaptureOffAndBoxesWithCaptureAsItIs) {
     struct Probe : testsupport::ScriptedUserServices {
-        const app::AppContext* ctx = nullptr;
+        const station::AppContext* ctx = nullptr;
         std::vector<bool> capture_seen;
         std::optional<std::string> OpenFileDialog(const platform::FileDialogRequest& r) override {
             capture_seen.push_back(ctx->CaptureKeys);
@@ -382,9 +382,9 @@ TEST_F(PianoWindow, ABoxThroughMessageDlgNoCaptureAnswersItsKeyboardShortcut) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->done(QMessageBox::Yes);
     });
-    const auto answer =
-        app::MessageDlgNoCapture(window->Context(), "Delete it ?", platform::MsgType::Confirmation,
-                                 platform::mbYes | platform::mbNo);
+    const auto answer = station::MessageDlgNoCapture(window->Context(), "Delete it ?",
+                                                     platform::MsgType::Confirmation,
+                                                     platform::mbYes | platform::mbNo);
     platform::SetUserServices(&user);
     EXPECT_EQ(answer, platform::MsgResult::No);
     EXPECT_TRUE(sent.empty());

@@ -114,7 +114,7 @@ void ExpectFixedDialog(QWidget& dialog, QSize size, bool close_box, bool minimis
 }
 
 TEST(FixedDialogs, TheNameDialogHasNoTitleBarButtonsAndKeepsItsSize) {
-    effects::TfrmEfx dialog;
+    station::TfrmEfx dialog;
     ExpectFixedDialog(dialog, QSize(260, 110), false);
     // Shown again, as it is for every name: still the same.
     ExpectFixedDialog(dialog, QSize(260, 110), false);

@@ -69,12 +69,12 @@ protected:
     testsupport::TempWindowsDirectory windir;
     fs::path program_dir = testsupport::MakeTempFolder("meridola-effects");
     testsupport::ScriptedUserServices user;
-    app::MidiOutput midi{[](std::uint32_t) {}};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[](std::uint32_t) {}};
+    station::AppContext ctx{midi};
     bool capture_box = false;
     std::unique_ptr<testsupport::RecordingBus> bus;
     std::unique_ptr<QWidget> page;
-    std::unique_ptr<effects::TfrmEfx> dialog;
+    std::unique_ptr<station::TfrmEfx> dialog;
     std::unique_ptr<effects::EffectsManager> fx;
 
     void SetUp() override {
@@ -100,7 +100,7 @@ protected:
     void Start(int reverb = 0, int chorus = 0) {
         page = std::make_unique<QWidget>();
         page->resize(478, 268);
-        dialog = std::make_unique<effects::TfrmEfx>();
+        dialog = std::make_unique<station::TfrmEfx>();
         ctx.frmEfx = dialog.get();
         fx = std::make_unique<effects::EffectsManager>(ctx, page.get());
         fx->CheckCaptureBox = [this] {
@@ -182,7 +182,7 @@ protected:
         auto* timer = new QTimer;
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [this, timer, seen, name] {
-            auto* d = qobject_cast<effects::TfrmEfx*>(QApplication::activeModalWidget());
+            auto* d = qobject_cast<station::TfrmEfx*>(QApplication::activeModalWidget());
             if (!d)
                 return;
             timer->stop();

@@ -279,7 +279,7 @@ TEST_F(EffectsPage, EntryTheFileNoLongerHoldsIsSelectedAndDeletedWithoutHarm) {
 namespace {
 
 TEST(NameDialog, StartsWithItsOwnLabelAndTakesTwentyCharacters) {
-    effects::TfrmEfx dialog;
+    station::TfrmEfx dialog;
     EXPECT_EQ(dialog.efxLabel->text(), "name:");
     EXPECT_EQ(dialog.efxName->maxLength(), 20);
     EXPECT_TRUE(dialog.font().bold());

@@ -13,7 +13,7 @@ constexpr std::uint32_t CC(int channel, int controller, int value) {
 
 class ControllersPage : public PianoWindow {
 protected:
-    app::Controllers* c = nullptr;
+    keyboard::Controllers* c = nullptr;
     void StartOnKeyboardPage() {
         Start();
         window->AWEBook->setCurrentIndex(0);
@@ -146,7 +146,7 @@ TEST_F(ControllersPage, WithTheLowerManualSelectedEverythingGoesToTheLowerChanne
         EXPECT_EQ(m & 0x0F, 1u) << std::hex << m;
     const auto& upper = window->Context().Manuals[0];
     const auto& lower = window->Context().Manuals[1];
-    EXPECT_EQ(upper.ControllerValues, app::kDefaultControllerValues);
+    EXPECT_EQ(upper.ControllerValues, station::kDefaultControllerValues);
     EXPECT_EQ(upper.PitchBend, 8192);
     EXPECT_EQ(upper.BendRange, 2);
     EXPECT_EQ(lower.PitchBend, 0);

@@ -9,7 +9,7 @@ namespace {
 
 class InstrumentsPage : public PianoWindow {
 protected:
-    app::Instruments* in = nullptr;
+    keyboard::Instruments* in = nullptr;
     void StartOnKeyboardPage() {
         Start();
         window->AWEBook->setCurrentIndex(0);
@@ -22,7 +22,7 @@ TEST_F(InstrumentsPage, ListsHold128NumberedProgramsOfTheManagersNames) {
     StartOnKeyboardPage();
     for (QComboBox* list : {in->UInstr, in->LInstr}) {
         ASSERT_EQ(list->count(), 128);
-        EXPECT_EQ(list->itemText(0), app::InstrumentEntry(0, awe::AweGetInstrumentName(0, 0)));
+        EXPECT_EQ(list->itemText(0), keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(0, 0)));
         EXPECT_GT(list->itemText(0).size(), 4);
         EXPECT_TRUE(list->itemText(7).startsWith("007:"));
         EXPECT_TRUE(list->itemText(127).startsWith("127:"));
@@ -45,7 +45,8 @@ TEST_F(InstrumentsPage, ABankChangeKeepsTheProgramAndSendsBankThenProgram) {
     EXPECT_EQ(sent, (Messages{0x0800B0, 0x05C0}));
     EXPECT_EQ(in->UInstr->count(), 128);
     EXPECT_EQ(in->UInstr->currentIndex(), 5);
-    EXPECT_EQ(in->UInstr->itemText(5), app::InstrumentEntry(5, awe::AweGetInstrumentName(8, 5)));
+    EXPECT_EQ(in->UInstr->itemText(5),
+              keyboard::InstrumentEntry(5, awe::AweGetInstrumentName(8, 5)));
 }
 
 TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndProgram) {
@@ -58,7 +59,7 @@ TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndPro
     in->SLBank->SetValue(8);
     EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
     EXPECT_EQ(in->LInstr->itemText(0), before); // bank 0's names stay
-    EXPECT_NE(app::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)), before);
+    EXPECT_NE(keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)), before);
 }
 
 TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {
@@ -66,7 +67,8 @@ TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {
     ASSERT_GE(window->Context().Midi.DefaultMidiDevice, 0);
     in->SLBank->SetValue(8);
     EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
-    EXPECT_EQ(in->LInstr->itemText(0), app::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)));
+    EXPECT_EQ(in->LInstr->itemText(0),
+              keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)));
 }
 
 TEST_F(InstrumentsPage, StartShowsTheCardsEmulationAndWritesNothing) {

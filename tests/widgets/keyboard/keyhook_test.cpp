@@ -33,10 +33,10 @@ protected:
     }
 
     std::vector<std::uint32_t> sent;
-    app::MidiOutput midi;
-    app::AppContext ctx;
+    station::MidiOutput midi;
+    station::AppContext ctx;
     QWidget window;
-    app::KeyHook hook{ctx, true};
+    keyboard::KeyHook hook{ctx, true};
 };
 
 TEST_F(KeyHookOnX11, AnUnpairedRepeatIsNoKeyUpAndItsPressPlaysNothing) {

@@ -63,12 +63,12 @@ public:
 
 // The hook as the program installs it, noting whether the note-off had gone out by the time
 // the release was handled.
-class WatchedHook : public app::KeyHook {
+class WatchedHook : public keyboard::KeyHook {
 public:
-    WatchedHook(app::AppContext& ctx, const std::vector<std::uint32_t>& sent)
-        : app::KeyHook(ctx), sent_(sent) {}
+    WatchedHook(station::AppContext& ctx, const std::vector<std::uint32_t>& sent)
+        : keyboard::KeyHook(ctx), sent_(sent) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool handled = app::KeyHook::eventFilter(watched, event);
+        const bool handled = keyboard::KeyHook::eventFilter(watched, event);
         if (watched->isWindowType() && event->type() == QEvent::KeyRelease)
             off_when_released = !sent_.empty() && (sent_.back() & 0xF0) == 0x80;
         return handled;
@@ -101,8 +101,8 @@ protected:
     }
 
     std::vector<std::uint32_t> sent;
-    app::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
+    station::AppContext ctx{midi};
     testsupport::XKeyboard keyboard{server != nullptr ? server->display() : std::string()};
     QWidget window;
     KeyCounter counter;

@@ -44,10 +44,10 @@ protected:
     testsupport::TempWindowsDirectory windir;
     fs::path program_dir = testsupport::MakeTempFolder("meridola-mixer");
     testsupport::ScriptedUserServices user;
-    app::MidiOutput midi{[](std::uint32_t) {}};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[](std::uint32_t) {}};
+    station::AppContext ctx{midi};
     std::unique_ptr<QWidget> page;
-    std::unique_ptr<effects::TfrmEfx> dialog;
+    std::unique_ptr<station::TfrmEfx> dialog;
     std::unique_ptr<mixer::MixerPanel> panel;
     std::unique_ptr<testsupport::RecordingBus> bus;
     bool capture_box = true;
@@ -63,7 +63,7 @@ protected:
         bus = std::make_unique<testsupport::RecordingBus>();
         page = std::make_unique<QWidget>();
         page->resize(474, 266);
-        dialog = std::make_unique<effects::TfrmEfx>();
+        dialog = std::make_unique<station::TfrmEfx>();
         ctx.frmEfx = dialog.get();
         panel = std::make_unique<mixer::MixerPanel>(ctx, page.get());
         page->show();

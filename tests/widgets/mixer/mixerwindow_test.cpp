@@ -109,7 +109,7 @@ TEST_F(MixerInWindow, APresetSavedThroughTheWindowsNameDialogIsRecalledAfterARes
     StartMixer();
     m->SldMaster->SetValue(12);
     m->SldMidi->SetValue(30);
-    effects::TfrmEfx* dialog = window->Context().frmEfx;
+    station::TfrmEfx* dialog = window->Context().frmEfx;
     ASSERT_NE(dialog, nullptr);
     bool asked = false;
     QTimer::singleShot(0, [&] {

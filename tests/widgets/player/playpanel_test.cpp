@@ -56,10 +56,11 @@ protected:
         ctx.MeridolaIni.emplace((program_dir / "MERIDOLA.INI").string());
         ctx.CaptureCheckBoxChecked = [] { return true; };
         ctx.CaptureKeys = true;
-        devices = std::make_unique<app::DeviceList>(ctx, &page);
+        devices = std::make_unique<station::DeviceList>(ctx, &page);
         devices->FillMidiDeviceList();
         devices->SelectManagerEntry();
-        panel = std::make_unique<app::PlayPanel>(ctx, *devices, &page, [this] { return now_us; });
+        panel =
+            std::make_unique<player::PlayPanel>(ctx, *devices, &page, [this] { return now_us; });
         page.resize(486, 300);
         page.show();
         testsupport::WriteFile(music / "song.mid", LongSong());
@@ -119,11 +120,11 @@ protected:
     }();
     testsupport::ScriptedUserServices user;
     std::vector<std::uint32_t> manager_sent;
-    app::MidiOutput midi{[this](std::uint32_t m) { manager_sent.push_back(m); }};
-    app::AppContext ctx{midi};
+    station::MidiOutput midi{[this](std::uint32_t m) { manager_sent.push_back(m); }};
+    station::AppContext ctx{midi};
     QWidget page;
-    std::unique_ptr<app::DeviceList> devices;
-    std::unique_ptr<app::PlayPanel> panel;
+    std::unique_ptr<station::DeviceList> devices;
+    std::unique_ptr<player::PlayPanel> panel;
     std::int64_t now_us = 5000000;
 };
 
@@ -186,7 +187,7 @@ TEST_F(PlayPanelTest, SwitchingOnOnTheManagerRouteLeavesTheListEnabled) {
 
 TEST_F(PlayPanelTest, TheChosenFoldersIsStoredAndTheNextDialogOpensThere) {
     SwitchOnWith(music / "song.mid");
-    EXPECT_EQ(ctx.MeridolaIni->ReadString(app::keys::kGeneral, app::keys::kMidiPath, ""),
+    EXPECT_EQ(ctx.MeridolaIni->ReadString(station::keys::kGeneral, station::keys::kMidiPath, ""),
               music.string() + "/");
     user.QueueOpenFile(std::nullopt);
     Click(panel->OpenMidFile);
@@ -309,7 +310,7 @@ TEST_F(PlayPanelTest, ADamagedFileShowsThePlayersErrorAndIsStillChosen) {
     EXPECT_NE(user.Boxes()[0].text.find("cut short"), std::string::npos) << user.Boxes()[0].text;
     EXPECT_EQ(panel->LMidf->text(), "broken.mid");
     EXPECT_FALSE(panel->MPlayer->IsOpen());
-    EXPECT_EQ(ctx.MeridolaIni->ReadString(app::keys::kGeneral, app::keys::kMidiPath, ""),
+    EXPECT_EQ(ctx.MeridolaIni->ReadString(station::keys::kGeneral, station::keys::kMidiPath, ""),
               music.string() + "/");
     EXPECT_TRUE(ctx.CaptureKeys);
     // Play is enabled and says why it cannot play.
@@ -356,7 +357,7 @@ TEST(PlayPanelArithmetic, GaugeValueRoundsHalvesToEven) {
                                {2000, 2000, 100},   {1, 200, 0},      {3, 200, 2},
                                {0, 0, 0},           {7, 1000, 1}};
     for (const GaugeCase& c : cases)
-        EXPECT_EQ(app::MidiGaugeValue(c.position, c.length), c.value)
+        EXPECT_EQ(player::MidiGaugeValue(c.position, c.length), c.value)
             << c.position << " of " << c.length;
 }
 
@@ -365,18 +366,18 @@ TEST(PlayPanelArithmetic, DropPositionRoundsHalvesToEven) {
     const GaugeCase cases[] = {{60000, 120000, 50}, {660, 2000, 33}, {2, 25, 10},
                                {8, 75, 10},         {0, 5000, 0},    {5000, 5000, 100}};
     for (const GaugeCase& c : cases)
-        EXPECT_EQ(app::MidiDropPosition(c.length, c.value), c.position)
+        EXPECT_EQ(player::MidiDropPosition(c.length, c.value), c.position)
             << c.value << "% of " << c.length;
 }
 
 TEST(PlayPanelArithmetic, FoldersOfPathsAndOfTheStoredMidiPath) {
-    EXPECT_EQ(app::MidiFolderPart("/home/user/music/song.mid"), "/home/user/music/");
-    EXPECT_EQ(app::MidiFolderPart("/song.mid"), "/");
-    EXPECT_EQ(app::MidiFolderPart("song.mid"), "");
-    EXPECT_EQ(app::MidiDialogFolder("/home/user/music/"), "/home/user/music");
-    EXPECT_EQ(app::MidiDialogFolder("/"), "/");
-    EXPECT_EQ(app::MidiDialogFolder("/home/user/music/song.mid"), "/home/user/music");
-    EXPECT_EQ(app::MidiDialogFolder("music"), "");
+    EXPECT_EQ(player::MidiFolderPart("/home/user/music/song.mid"), "/home/user/music/");
+    EXPECT_EQ(player::MidiFolderPart("/song.mid"), "/");
+    EXPECT_EQ(player::MidiFolderPart("song.mid"), "");
+    EXPECT_EQ(player::MidiDialogFolder("/home/user/music/"), "/home/user/music");
+    EXPECT_EQ(player::MidiDialogFolder("/"), "/");
+    EXPECT_EQ(player::MidiDialogFolder("/home/user/music/song.mid"), "/home/user/music");
+    EXPECT_EQ(player::MidiDialogFolder("music"), "");
 }
 
 } // namespace
