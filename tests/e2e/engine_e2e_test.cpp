@@ -253,8 +253,10 @@ TEST_F(EngineE2E, AUserBankSoundsAtItsBankOnlyAndClearingItStopsIt) {
     auto bank = [](int b, int at) {
         return std::vector<Event>{{at, {0xB0, 0, b}}, {at, {0xC0, 0}}};
     };
-    const double first =
-        Play(bank(5, 0) + Note(0, 60, 20, 400) + bank(6, 500) + Note(0, 60, 520, 900));
+    const double first = Play(bank(5, 0) + Note(0, 60, 20, 400));
+    // Apart, so that what a busy machine leaves late of the first note is not taken for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const double shadow = Play(bank(6, 0) + Note(0, 60, 20, 400));
     ASSERT_EQ(card::ClearUserBank(5), card::ManagerResult::Ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const double cleared = Play(bank(5, 0) + Note(0, 60, 20, 400));
@@ -262,7 +264,7 @@ TEST_F(EngineE2E, AUserBankSoundsAtItsBankOnlyAndClearingItStopsIt) {
     const auto user = Span(audio.left, first + 0.15, first + 0.4);
     EXPECT_GT(RmsDb(user), -40);
     EXPECT_NEAR(PeakFrequency(user, 240, 460), 261.63, 2.6);
-    EXPECT_LT(PeakDb(Span(audio.left, first + 0.6, first + 0.95)), -80) << "bank 6 sounded";
+    EXPECT_LT(PeakDb(Span(audio.left, shadow + 0.1, shadow + 0.45)), -80) << "bank 6 sounded";
     EXPECT_LT(PeakDb(Span(audio.left, cleared + 0.05, cleared + 0.5)), -80)
         << "cleared bank sounded";
 }
