@@ -222,6 +222,11 @@ void EngineLongMessage(const std::uint8_t* data, std::size_t length) {
     EnsureEngine(*shared, now);
 }
 
+void EnginePowerCycle() {
+    if (EngineShared* shared = Current()->shared)
+        __atomic_add_fetch(&shared->power_cycles, 1, __ATOMIC_ACQ_REL);
+}
+
 void EngineDeviceOpened() {
     EngineShared* shared = Current()->shared;
     if (!shared)

@@ -41,7 +41,8 @@ struct EngineShared {
     char reason[kEngineTextBytes];
     char mt32[64];
     std::uint64_t period_frames; // the output's period
-    std::uint64_t reserved[7];
+    std::uint64_t power_cycles;  // counted by each power cycle: the engine starts afresh
+    std::uint64_t reserved[6];
     MidiRing ring;
 };
 static_assert(std::is_trivially_copyable_v<EngineShared>);
@@ -59,6 +60,10 @@ EngineShared* MapEngineShared(std::string* error = nullptr);
 // What the card's synthesizer hands on: appended, stamped now; an engine is started if none runs.
 void EngineShortMessage(std::uint32_t message);
 void EngineLongMessage(const std::uint8_t* data, std::size_t length);
+
+// The card was powered off and on: a running engine ends its notes and forgets what it was
+// told. Nothing is started for it.
+void EnginePowerCycle();
 
 // The card's synth device was opened or closed by this process: an engine stays while one is
 // open, and the open starts it.

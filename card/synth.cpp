@@ -131,6 +131,7 @@ void ResetSynth() {
         Record().Get()->Renew();
     } catch (const std::exception&) {
     }
+    EnginePowerCycle(); // what it plays goes too
 }
 
 } // namespace card

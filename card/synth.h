@@ -23,7 +23,7 @@ struct SynthStatus {
 };
 SynthStatus ReadSynthStatus();
 
-// Power cycle: everything received is forgotten.
+// Power cycle: everything received is forgotten, and the sound engine ends its notes.
 void ResetSynth();
 
 } // namespace card

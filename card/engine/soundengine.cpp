@@ -39,7 +39,8 @@ std::uint32_t PeekDword(const awe::RegisterAddress& reg) {
 } // namespace
 
 SoundEngine::SoundEngine(card::EngineShared& shared, card::RingReader& reader, int period_frames)
-    : shared_(shared), reader_(reader), period_frames_(period_frames) {
+    : shared_(shared), reader_(reader), period_frames_(period_frames),
+      power_cycles_(__atomic_load_n(&shared.power_cycles, __ATOMIC_ACQUIRE)) {
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(settings_, "synth.reverb.active", 1);
@@ -367,6 +368,12 @@ void SoundEngine::RenderSpan(float* left, float* right, int offset, int frames) 
 }
 
 int SoundEngine::Render(int len, float* left, float* right) {
+    // A power cycle of the card: its notes end and its channels start afresh.
+    const std::uint64_t power_cycles = __atomic_load_n(&shared_.power_cycles, __ATOMIC_ACQUIRE);
+    if (power_cycles != power_cycles_) {
+        power_cycles_ = power_cycles;
+        ResetChannels();
+    }
     if (reselect_.exchange(false))
         SelectAll();
     FollowRegisters();

@@ -76,6 +76,7 @@ private:
     card::EngineShared& shared_;
     card::RingReader& reader_;
     int period_frames_;
+    std::uint64_t power_cycles_; // as last seen by the audio thread
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     int rom_id_ = -1;

@@ -4,6 +4,7 @@
 #include "access/mixerchip.h"
 #include "card/managerstate.h"
 #include "card/midiring.h"
+#include "card/synth.h"
 #include "tests/support/audioanalysis.h"
 #include "tests/support/sinesoundfont.h"
 #include "tests/support/smfbytes.h"
@@ -267,6 +268,40 @@ TEST_F(EngineE2E, AUserBankSoundsAtItsBankOnlyAndClearingItStopsIt) {
     EXPECT_LT(PeakDb(Span(audio.left, shadow + 0.1, shadow + 0.45)), -80) << "bank 6 sounded";
     EXPECT_LT(PeakDb(Span(audio.left, cleared + 0.05, cleared + 0.5)), -80)
         << "cleared bank sounded";
+}
+
+// A power cycle reaches the engine that plays: the held note ends, and the card's controllers
+// and user banks are those of a card just switched on.
+TEST_F(EngineE2E, AwePowerCycleEndsHeldNotesAndResetsChannelsAndBanks) {
+    Configure("file", SineFont());
+    const std::string bank_file = windir.file("user.sf2").string();
+    WriteFile(bank_file, SineSoundFont({{0, 0, 523.25}}));
+    ASSERT_EQ(card::LoadUserBank(5, bank_file), card::ManagerResult::Ok);
+    Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the engine sees the bank
+    auto now = [this] { return (card::MonotonicNowNs() - capture_start_ns) / 1e9; };
+    card::SynthShortMessage(0x007F3C90); // held on channel 0, never released
+    card::SynthShortMessage(0x000007B1); // channel 1 turned down to nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double before = now();
+    Ctl({"reset"});
+    const double reset = now(); // done once the command has returned
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the banks are followed
+    // Channel 1 plays at its power-on volume; bank 5 falls to the ROM's sounds again.
+    const double after = now();
+    card::SynthShortMessage(0x000500B1);
+    card::SynthShortMessage(0x000000C1);
+    card::SynthShortMessage(0x007F4391); // key 67: a fifth above the held note
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    card::SynthShortMessage(0x00004381);
+    const StereoAudio audio = StopAndRead();
+    ASSERT_GT(audio.Seconds(), after + 0.4);
+    EXPECT_GT(RmsDb(Span(audio.left, before - 0.3, before - 0.05)), -40) << "the held note";
+    EXPECT_LT(PeakDb(Span(audio.left, reset + 0.1, after)), -80) << "sounds on after the reset";
+    const auto played = Span(audio.left, after + 0.15, after + 0.4);
+    EXPECT_GT(RmsDb(played), -40) << "channel 1 stays at volume 0";
+    // The ROM's sine at key 67, not the user bank's (an octave higher) nor the held note.
+    EXPECT_NEAR(PeakFrequency(played, 200, 900), 392.0, 4.0) << "the cleared user bank played";
 }
 
 TEST_F(EngineE2E, StartsOnFirstUseAndEndsWhenIdle) {

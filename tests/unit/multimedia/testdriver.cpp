@@ -73,7 +73,12 @@ MODMESSAGE(std::uint16_t device_id, std::uint16_t message, std::uintptr_t instan
     case MODM_GETDEVCAPS: {
         MIDIOUTCAPS caps{};
         caps.vDriverVersion = 1;
+#ifdef TESTDRIVER_WINDOWS_NAME
+        // A name in the Windows character set: the euro sign and the trade mark sign.
+        const char name[] = "Euro \x80 Synth\x99";
+#else
         const char name[] = {'T', 'e', 's', 't', ' ', static_cast<char>('0' + device_id), 0};
+#endif
         for (std::size_t i = 0; i < sizeof name; ++i)
             caps.szPname[i] = name[i];
         caps.wTechnology = MOD_MIDIPORT;

@@ -269,6 +269,20 @@ TEST_F(PianoWindow, DeviceListRunsItsHandlerOnlyForTheUsersPick) {
     EXPECT_NE(log.find(" 80 3C 64\n"), std::string::npos) << log;
 }
 
+TEST_F(PianoWindow, DeviceListShowsADriversNameInTheWindowsCharacterSet) {
+    std::string ini = testsupport::ReadFile(windir.file("SYSTEM.INI"));
+    ASSERT_EQ(ini.substr(ini.rfind('[')).rfind("[drivers]", 0), 0u) << ini; // the last section
+    testsupport::WriteFile(windir.file("SYSTEM.INI"), ini + "midi9=cp1252.drv\n");
+    fs::create_symlink(MERIDOLA_CP1252_DRIVER, windir.file("SYSTEM") / "cp1252.drv");
+    Start();
+    QStringList names;
+    for (int i = 0; i < window->Devices->LMidiDevs->count(); ++i)
+        names << window->Devices->LMidiDevs->itemText(i);
+    // Device numbers follow the drivers: its two devices come after the card's and the rest.
+    EXPECT_EQ(names.count(QString::fromUtf8("Euro \u20AC Synth\u2122")), 2)
+        << names.join('|').toStdString();
+}
+
 // Held T, then the keyboard goes elsewhere: its release will never reach the hook, so the
 // note ends at once, and only once.
 TEST_F(PianoWindow, AHeldKeyEndsItsNoteWhenCaptureGoesOffOrTheWindowLosesTheKeyboard) {
