@@ -134,19 +134,23 @@ MMRESULT Open(Device& device, std::uintptr_t description, std::uintptr_t flags) 
         return MIDIERR_NODEVICE;
     device.trap.failed = false;
     out->openPort(device.index, kOutPortName);
-    if (device.trap.failed || !out->isPortOpen())
+    if (device.trap.failed || !out->isPortOpen()) {
+        midiports::CloseOutput(out);
         return MIDIERR_NODEVICE;
+    }
     const MMRESULT result = device.client.Open(description, flags);
     if (result == MMSYSERR_NOERROR) {
         device.out = std::move(out);
         device.running_status = 0;
+    } else {
+        midiports::CloseOutput(out);
     }
     return result;
 }
 
 MMRESULT Close(Device& device) {
     const MMRESULT result = device.client.Close();
-    device.out.reset();
+    midiports::CloseOutput(device.out);
     return result;
 }
 

@@ -3,7 +3,9 @@
 #include <jack/jack.h>
 
 #include <cctype>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace midiports {
@@ -77,6 +79,18 @@ void ErrorTrap::Callback(RtMidiError::Type type, const std::string& text, void* 
     if (type != RtMidiError::DEBUG_WARNING)
         trap->failed = true;
     trap->text = text;
+}
+
+void CloseOutput(std::unique_ptr<RtMidiOut>& out) {
+    if (!out)
+        return;
+    if (out->getCurrentApi() == RtMidi::UNIX_JACK) {
+        // A cycle that begins after the close sees no port and leaves the queue alone; one
+        // under way ends within a period, which a server keeps far below this.
+        out->closePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    out.reset();
 }
 
 } // namespace midiports

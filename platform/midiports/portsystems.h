@@ -3,6 +3,7 @@
 // need them: whether each is there, and what a port's RtMidi name says.
 #include <RtMidi.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,10 @@ struct ErrorTrap {
     static void Callback(RtMidiError::Type type, const std::string& text, void* self);
     void Attach(RtMidi& midi) { midi.setErrorCallback(&ErrorTrap::Callback, this); }
 };
+
+// Closes and frees an output. RtMidi 5.0 frees a JACK output's queue before it closes the
+// client, so a process cycle still under way would read freed memory: the port is closed
+// first, and the output is freed only once the cycles that may have begun before have ended.
+void CloseOutput(std::unique_ptr<RtMidiOut>& out);
 
 } // namespace midiports

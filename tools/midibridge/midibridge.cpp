@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -247,6 +248,19 @@ void OpenFlusher(InputPort& port, const std::vector<std::string>& before) {
     }
 }
 
+// RtMidi 5.0 takes a JACK port apart while JACK's process thread may still be inside it:
+// every port is closed first, and the clients are freed only once the cycles that may have
+// begun before the closes have ended.
+void CloseInputs(std::vector<std::unique_ptr<InputPort>>& ports) {
+    for (auto& port : ports) {
+        port->in->cancelCallback();
+        port->in->closePort();
+        midiports::CloseOutput(port->flusher);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ports.clear();
+}
+
 int Fail(const std::string& reason) {
     std::cerr << "midibridge: " << reason << '\n';
     return 1;
@@ -366,9 +380,7 @@ int main(int argc, char** argv) {
     }
 
     // The ports first, so nothing arrives for a device being closed.
-    for (auto& port : ports)
-        port->flusher.reset();
-    ports.clear();
+    CloseInputs(ports);
     for (Target& target : targets)
         if (target.open)
             midiOutClose(target.handle);
