@@ -1,6 +1,7 @@
 #include "card/enginestate.h"
 
 #include "card/staterecord.h"
+#include "platform/programstart.h"
 #include "platform/windir.h"
 
 #include <atomic>
@@ -13,13 +14,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace card {
 
@@ -103,45 +100,10 @@ std::filesystem::path RealDirectory(const char* file) {
     return std::filesystem::path(resolved).parent_path();
 }
 
-// Starts the engine detached: in a session of its own, with no descriptor of the caller (a
-// caller's listening socket held by the engine would outlive the caller), its output to
-// /dev/null. The engine forks at once and its first process ends, which is waited for here.
+// The engine forks at once when started with --detach: it ends with no caller.
 bool SpawnEngine() {
     const std::filesystem::path program = EngineExecutable();
-    if (program.empty())
-        return false;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGHUP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    std::string path = program.string();
-    std::string detach = "--detach";
-    char* argv[] = {path.data(), detach.data(), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
+    return !program.empty() && platform::StartDetached({program.string(), "--detach"});
 }
 
 // What this process last found: the engine of that record with that pid lived at that time.

@@ -38,4 +38,11 @@ std::uint16_t WinExec(const std::vector<std::string>& words, std::uint16_t show)
 // handle. Each call looks at the program's state without waiting.
 int GetModuleUsage(std::uint16_t instance);
 
+// Starts the program at words[0] (a path) with words[1..] detached: in a session of its own,
+// with default signal handling, its standard streams on /dev/null and none of the caller's
+// other descriptors (a caller's listening socket held by it would outlive the caller). The
+// program must fork at once and end its first process, which is waited for here. False when
+// it cannot be started.
+bool StartDetached(const std::vector<std::string>& words);
+
 } // namespace platform

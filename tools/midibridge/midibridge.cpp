@@ -35,6 +35,7 @@ server ($JACK_DEFAULT_SERVER), each where it can be reached. Runs until Ctrl+C; 
 per Windows directory ($WINDIR). `awe32ctl status` shows its ports and counts.
 
 Options:
+  --detach     run in the background (fork, the first process ends at once)
   -h, --help   show this help
 )";
 
@@ -269,14 +270,25 @@ int Fail(const std::string& reason) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool detach = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {
             std::cout << kUsage;
             return 0;
         }
-        std::cerr << "midibridge: unknown argument '" << word << "' (try --help)\n";
-        return 2;
+        if (word != "--detach") {
+            std::cerr << "midibridge: unknown argument '" << word << "' (try --help)\n";
+            return 2;
+        }
+        detach = true;
+    }
+    if (detach) {
+        const pid_t child = fork();
+        if (child < 0)
+            return 1;
+        if (child > 0)
+            _exit(0); // the caller waits for this one; the bridge goes on in the child
     }
     const auto windir = WindowsDirectory();
     SingleInstance instance(kMidiBridgeProgram, windir);
