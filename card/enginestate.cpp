@@ -1,8 +1,8 @@
 #include "card/enginestate.h"
 
 #include "card/staterecord.h"
-#include "platform/programstart.h"
-#include "platform/windir.h"
+#include "platform/windows/programstart.h"
+#include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cerrno>
