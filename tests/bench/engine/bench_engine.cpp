@@ -59,7 +59,7 @@ void BM_Render64Voices(benchmark::State& state) {
     auto shared = FreshShared();
     card::RingReader reader(shared->ring);
     constexpr int kPeriod = 220;
-    engine::SoundEngine engine(*shared, reader, kPeriod);
+    engine::SoundEngine engine(*shared, reader);
     std::string reason;
     if (!engine.Open(kTimGM6mb, &reason)) {
         state.SkipWithError(reason.c_str());
@@ -81,7 +81,7 @@ void BM_Render64Voices(benchmark::State& state) {
     }
     state.counters["voices"] = fluid_synth_get_active_voice_count(synth);
     state.counters["x_real_time"] = benchmark::Counter(
-        static_cast<double>(frames) / engine::kSampleRate, benchmark::Counter::kIsRate);
+        static_cast<double>(frames) / engine::kDefaultSampleRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Render64Voices);
 
@@ -94,7 +94,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
     auto shared = FreshShared();
     card::RingReader reader(shared->ring);
     constexpr int kPeriod = 220; // BufferMs=10 in two periods
-    engine::SoundEngine engine(*shared, reader, kPeriod);
+    engine::SoundEngine engine(*shared, reader);
     std::string reason;
     if (!engine.Open(font, &reason)) {
         state.SkipWithError(reason.c_str());
@@ -117,7 +117,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
             if (pending_stamp)
                 for (int i = 0; i < kPeriod; ++i)
                     if (std::fabs(left[i]) > 1e-4f) {
-                        const double at = block_start + i * 1e9 / engine::kSampleRate;
+                        const double at = block_start + i * 1e9 / engine::kDefaultSampleRate;
                         latencies_ms.push_back((at - pending_stamp) / 1e6);
                         pending_stamp = 0;
                         break;
@@ -145,7 +145,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
     std::sort(latencies_ms.begin(), latencies_ms.end());
     state.counters["p50_ms"] = latencies_ms[latencies_ms.size() / 2];
     state.counters["p99_ms"] = latencies_ms[latencies_ms.size() * 99 / 100];
-    state.counters["period_ms"] = kPeriod * 1000.0 / engine::kSampleRate;
+    state.counters["period_ms"] = kPeriod * 1000.0 / engine::kDefaultSampleRate;
 }
 BENCHMARK(BM_StampToFirstSample)->Iterations(1)->Unit(benchmark::kMillisecond);
 
