@@ -27,7 +27,14 @@ bool WavWriter::Open(const std::string& path, std::uint32_t rate_hz, std::string
     path_ = path;
     rate_ = rate_hz;
     // Without blocking (a FIFO with no reader would hold the open for ever) and without
-    // following a link; truncated only once it is known to be a regular file.
+    // following a link; truncated only once it is known to be a regular file. The first look
+    // gives the plain reason; the second, on what was opened, is the one that counts.
+    struct stat before {};
+    if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        if (error)
+            *error = "cannot write the capture " + path + ": not a regular file";
+        return false;
+    }
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     struct stat st {};
