@@ -7,6 +7,7 @@
 #include "platform/windows/singleinstance.h"
 #include "platform/windows/windir.h"
 #include "programs/awe32engine/enginesettings.h"
+#include "programs/awe32engine/jackrate.h"
 #include "programs/awe32engine/soundengine.h"
 #include "programs/daemon/daemonstart.h"
 
@@ -243,6 +244,12 @@ int Run(programs::DaemonStart& start) {
     fluid_settings_setint(engine.settings(), "audio.periods", 2);
     fluid_settings_setint(engine.settings(), "audio.jack.autoconnect", 1);
     fluid_settings_setstr(engine.settings(), "audio.pulseaudio.media-role", "music");
+    // Played through JACK, the synth runs at the server's rate (the others resample).
+    const bool jack_likely = settings.output == engine::OutputKind::Jack ||
+                             (settings.output == engine::OutputKind::Auto && !PulseServerPresent());
+    if (jack_likely)
+        if (const auto rate = engine::JackServerRate())
+            fluid_settings_setnum(engine.settings(), "synth.sample-rate", *rate);
 
     bool sound = false;
     fluid_audio_driver_t* driver = nullptr;

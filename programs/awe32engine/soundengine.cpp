@@ -93,6 +93,7 @@ bool SoundEngine::Open(const std::string& soundfont, std::string* reason) {
         found += fluid_sfont_get_preset(rom_, 127, p) != nullptr;
     mt32_bank_ = found >= 32 ? 127 : -1;
     emulation_ = card::PeekManagerStatus().emulation;
+    FollowDriverRate();
     FollowManager();
     ResetChannels();
     FollowRegisters();
@@ -101,7 +102,7 @@ bool SoundEngine::Open(const std::string& soundfont, std::string* reason) {
 
 void SoundEngine::FollowDriverRate() {
     double rate = kDefaultSampleRate;
-    // A JACK server runs at its own rate; the driver sets the synth's to it.
+    // The synth's rate, at which the output plays (a JACK server's own, set before it was made).
     if (fluid_settings_getnum(settings_, "synth.sample-rate", &rate) != FLUID_OK || rate < 8000 ||
         rate > kMaxSampleRate)
         return;

@@ -56,7 +56,8 @@ public:
     bool Open(const std::string& soundfont, std::string* reason);
     fluid_settings_t* settings() const { return settings_; }
     fluid_synth_t* synth() const { return synth_; }
-    // The output's real sample rate, once its driver has opened (FluidSynth's synth.sample-rate).
+    // The output's sample rate: the synth's (synth.sample-rate, the JACK server's for JACK),
+    // looked at again once the driver has opened.
     void FollowDriverRate();
     double sample_rate() const { return rate_.load(); }
     bool StartCapture(const std::string& path, std::string* reason);
