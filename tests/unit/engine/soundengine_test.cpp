@@ -153,11 +153,21 @@ TEST_F(EngineRender, ACaptureHoldsEveryFrameRenderedWhileItStartsAndStops) {
             e->Render(128, l.data(), r.data());
         }
     });
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread& thread;
+        ~Join() {
+            done = true;
+            thread.join();
+        }
+    } join{done, audio};
     for (int i = 0; i < 20; ++i) {
         const std::string path = windir.file("capture" + std::to_string(i) + ".wav").string();
         std::string reason;
         ASSERT_TRUE(e->StartCapture(path, &reason)) << reason;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + i));
+        // A few blocks at least, however busy the machine; more for some files than others.
+        for (int waited = 0; waited < 5000 && e->captured_frames() < 128u * (2 + i); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         e->StopCapture();
         const StereoAudio audio_file = ReadStereoWav(path);
         ASSERT_GT(audio_file.frames(), 0u);
@@ -169,8 +179,6 @@ TEST_F(EngineRender, ACaptureHoldsEveryFrameRenderedWhileItStartsAndStops) {
             step = std::max(step, std::fabs(audio_file.left[k] - audio_file.left[k - 1]));
         EXPECT_LT(step, 0.1f);
     }
-    done = true;
-    audio.join();
     EXPECT_EQ(e->CaptureProblem(), "");
 }
 
