@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -24,8 +26,12 @@ void Put16(unsigned char* at, std::uint16_t v) {
 
 bool WavWriter::Open(const std::string& path, std::string* error) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    // Others may listen to a capture but not write it, whatever the umask.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file_) {
+        if (fd >= 0)
+            ::close(fd);
         if (error)
             *error = "cannot write the capture " + path + ": " + std::strerror(errno);
         return false;
