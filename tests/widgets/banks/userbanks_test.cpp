@@ -156,12 +156,43 @@ TEST_F(UserBanksPage, AFailedLoadKeepsTheRecordOfTheBank) {
     const int free_before = CardFreeK();
     LoadByDoubleClick("BAD.SBK", 7);
     EXPECT_EQ(user.BoxTexts(),
-              (std::vector<std::string>{"Cannot load .SBK file !", "Error loading user bank !"}));
+              (std::vector<std::string>{"Cannot load .SBK file !\nThe file is not a SoundFont.",
+                                        "Error loading user bank !"}));
     EXPECT_TRUE(CardBanks().empty());
     EXPECT_EQ(CardFreeK(), free_before);
     EXPECT_EQ(SbwinIni().ReadString("UserBank", "User07", ""), "/old/old.sbk");
     EXPECT_EQ(ub->LSBKFile->text(), "OLD.SBK");
     EXPECT_EQ(user.CursorChanges().back(), platform::Cursor::Arrow);
+}
+
+TEST_F(UserBanksPage, AFailedLoadSaysWhyOnTheBoxsSecondLine) {
+    // Just under 145,000 K with its headers, far more than the 28 MB card has free.
+    bank_sample_bytes = 145000 * 1024 - 600;
+    Bank("HUGE.SBK");
+    bank_sample_bytes = 64 * 1024;
+    Bank("GONE.SBK");
+    StartInBankFolder();
+    ASSERT_EQ(CardFreeK(), 28672);
+    const struct Case {
+        const char* file;
+        bool removed_after_choice;
+        std::string reason;
+    } cases[] = {
+        {"HUGE.SBK", false, "The file needs 145,000 K of sound memory; 28,672 K are free."},
+        {"GONE.SBK", true, "The file cannot be read: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        user.Clear();
+        Select(c.file);
+        if (c.removed_after_choice)
+            fs::remove(bank_dir / c.file);
+        DoubleClick(ub->SBKFileBox, Item(c.file));
+        EXPECT_EQ(user.BoxTexts(), (std::vector<std::string>{"Cannot load .SBK file !\n" + c.reason,
+                                                             "Error loading user bank !"}));
+        EXPECT_TRUE(CardBanks().empty());
+        EXPECT_EQ(ub->RAMGauge->CurValue(), 28672);
+    }
 }
 
 TEST_F(UserBanksPage, ClearingABankFreesItsMemoryAndEmptiesItsRecord) {
