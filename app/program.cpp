@@ -10,7 +10,6 @@
 #include "platform/windows/windir.h"
 
 #include <QApplication>
-#include <QProxyStyle>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -30,17 +29,6 @@ void OnTerminationSignal(int) {
     [[maybe_unused]] const auto ignored = write(termination_pipe[1], &byte, 1);
 }
 
-// Buttons of message boxes show their text alone, without pictures.
-class PlainButtonsStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* answer) const override {
-        if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-};
-
 } // namespace
 
 int RunMeridola(int argc, char** argv) {
@@ -52,7 +40,6 @@ int RunMeridola(int argc, char** argv) {
 
     platform::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
-    QApplication::setStyle(new PlainButtonsStyle);
     platform::QtUserServices user_services;
     platform::SetUserServices(&user_services);
     platform::InstallQtPostWaker();
