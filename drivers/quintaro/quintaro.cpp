@@ -15,17 +15,7 @@ namespace quintaro {
 namespace {
 
 MIDIOUTCAPS Capabilities() {
-    MIDIOUTCAPS caps{};
-    caps.wMid = 0;
-    caps.wPid = 0;
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, kProductName, sizeof caps.szPname - 1);
-    caps.wTechnology = MOD_MIDIPORT;
-    caps.wVoices = 1;
-    caps.wNotes = 1;
-    caps.wChannelMask = 0xFFFF;
-    caps.dwSupport = 0;
-    return caps;
+    return platform::MakeDevCaps(kProductName, MOD_MIDIPORT, 1);
 }
 
 void ShortMessage(std::uint32_t) {} // the device makes no sound

@@ -17,17 +17,7 @@ constexpr std::uint16_t kTechnologySynth = 2; // an internal synthesizer, not a 
 constexpr std::uint16_t kVoices = 32;         // the EMU8000's oscillators
 
 MIDIOUTCAPS Capabilities() {
-    MIDIOUTCAPS caps{};
-    caps.wMid = 0;
-    caps.wPid = 0;
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, kDeviceName, sizeof caps.szPname - 1);
-    caps.wTechnology = kTechnologySynth;
-    caps.wVoices = kVoices;
-    caps.wNotes = kVoices;
-    caps.wChannelMask = 0xFFFF;
-    caps.dwSupport = 0;
-    return caps;
+    return MakeDevCaps(kDeviceName, kTechnologySynth, kVoices);
 }
 
 // Silences what is sounding: All Notes Off on every channel.

@@ -15,11 +15,6 @@ namespace platform {
 
 namespace {
 
-bool Exists(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
 std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
         dir += '/';
@@ -59,11 +54,11 @@ fs::path UserSettingsDirectory() {
 
 fs::path ShippedIni(const fs::path& program_dir) {
     const fs::path beside = FindFileIgnoringCase(program_dir, kProgramIniName);
-    if (Exists(beside))
+    if (EntryExists(beside))
         return beside;
     const fs::path installed =
         (program_dir / ".." / "share" / "meridola" / kProgramIniName).lexically_normal();
-    if (Exists(installed))
+    if (EntryExists(installed))
         return installed;
     return {};
 }
@@ -71,14 +66,14 @@ fs::path ShippedIni(const fs::path& program_dir) {
 std::string SettingsDirectoryFor(const fs::path& program_dir) {
     // Only a folder that has its own MERIDOLA.INI keeps the files: an installed program's folder
     // is shared by every program of the system, even where it is writable (by root).
-    if (Exists(FindFileIgnoringCase(program_dir, kProgramIniName)) &&
+    if (EntryExists(FindFileIgnoringCase(program_dir, kProgramIniName)) &&
         access(program_dir.c_str(), W_OK) == 0)
         return WithSlash(program_dir.string());
 
     const fs::path user = UserSettingsDirectory();
     std::error_code ec;
     fs::create_directories(user, ec);
-    if (!Exists(FindFileIgnoringCase(user, kProgramIniName)))
+    if (!EntryExists(FindFileIgnoringCase(user, kProgramIniName)))
         if (const fs::path shipped = ShippedIni(program_dir); !shipped.empty())
             CopyIfMissing(shipped, user / kProgramIniName);
     return WithSlash(user.string());

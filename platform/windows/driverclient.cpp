@@ -52,6 +52,17 @@ void MidiOutClient::Notify(std::uint16_t message, std::uintptr_t param1,
     }
 }
 
+MIDIOUTCAPS MakeDevCaps(std::string_view name, std::uint16_t technology, std::uint16_t voices) {
+    MIDIOUTCAPS caps{};
+    caps.vDriverVersion = 1;
+    name.copy(caps.szPname, std::min(name.size(), sizeof caps.szPname - 1));
+    caps.wTechnology = technology;
+    caps.wVoices = voices;
+    caps.wNotes = voices;
+    caps.wChannelMask = 0xFFFF;
+    return caps;
+}
+
 MMRESULT CopyDevCaps(const MIDIOUTCAPS& caps, std::uintptr_t destination, std::uintptr_t size) {
     const std::size_t bytes = std::min<std::size_t>(size & 0xFFFF, sizeof caps);
     if (destination == 0)

@@ -32,6 +32,10 @@ private:
     std::uint32_t flags_ = 0;
 };
 
+// A driver's capabilities record: version 1, every channel, `voices` voices and as many notes,
+// the name cut to fit its 32 bytes with the terminating zero.
+MIDIOUTCAPS MakeDevCaps(std::string_view name, std::uint16_t technology, std::uint16_t voices = 0);
+
 // MODM_GETDEVCAPS: copies the first min(size, 50) bytes of `caps` to the caller's record;
 // only the low 16 bits of the size count.
 MMRESULT CopyDevCaps(const MIDIOUTCAPS& caps, std::uintptr_t destination, std::uintptr_t size);

@@ -50,11 +50,6 @@ bool IsDanglingLink(const fs::path& p) {
     return stat(p.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool Exists(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
 bool Resolves(const fs::path& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
@@ -80,7 +75,7 @@ void PlaceLink(const fs::path& target, const fs::path& link, bool replace) {
 // into place, which fails when the name is taken.
 void WriteSystemIniIfMissing(const fs::path& dir) {
     const fs::path ini = dir / "SYSTEM.INI";
-    if (Exists(ini))
+    if (EntryExists(ini))
         return;
     std::string temp = (dir / "SYSTEM.INI.XXXXXX").string();
     int fd = mkstemp(temp.data());
@@ -156,7 +151,7 @@ void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_sourc
     CreatePrivateDirectory(dir);
     const fs::path system = dir / "SYSTEM";
     // A directory that has its SYSTEM.INI is installed: what is missing there was taken out.
-    const bool fresh = !Exists(dir / "SYSTEM.INI");
+    const bool fresh = !EntryExists(dir / "SYSTEM.INI");
     if (fresh)
         CreatePrivateDirectory(system);
     const fs::path source = fs::absolute(system_source, ec).lexically_normal();
@@ -166,7 +161,7 @@ void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_sourc
         if (IsDanglingLink(link)) {
             if (Resolves(target))
                 PlaceLink(target, link, true);
-        } else if (fresh && !Exists(link)) {
+        } else if (fresh && !EntryExists(link)) {
             PlaceLink(target, link, false);
         }
     }
@@ -236,7 +231,7 @@ std::string ProgramDirectory() {
 
 fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
     fs::path exact = dir / name;
-    if (Exists(exact))
+    if (EntryExists(exact))
         return exact;
     // Windows file names match without regard to case; look for another spelling.
     std::error_code ec;
@@ -254,6 +249,11 @@ fs::path ResolveWindowsFile(const std::string& name) {
     if (!path.has_filename())
         return path;
     return FindFileIgnoringCase(path.parent_path(), path.filename().string());
+}
+
+bool EntryExists(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace platform

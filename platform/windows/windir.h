@@ -40,6 +40,10 @@ std::string ProgramDirectory();
 // is taken (a program folder's "meridola.ini" is its MERIDOLA.INI).
 std::filesystem::path ResolveWindowsFile(const std::string& name);
 
+// Whether `path` names an entry, a dangling link included (what a user removed stays removed;
+// what a user made, even a link, is never overwritten).
+bool EntryExists(const std::filesystem::path& path);
+
 // dir / name, or the entry of `dir` whose name differs from `name` only in case.
 std::filesystem::path FindFileIgnoringCase(const std::filesystem::path& dir,
                                            const std::string& name);
