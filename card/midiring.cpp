@@ -69,9 +69,14 @@ void RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length
     }
 }
 
-RingReader::RingReader(MidiRing& ring) : ring_(ring) {
+RingReader::RingReader(MidiRing& ring, Role role) : ring_(ring), role_(role) {
     position_ = __atomic_load_n(&ring.write_position, __ATOMIC_ACQUIRE);
-    StoreRelaxed(ring_.read_position, position_);
+    Publish();
+}
+
+void RingReader::Publish() {
+    if (role_ == Role::Player)
+        StoreRelaxed(ring_.read_position, position_);
 }
 
 void RingReader::SkipOlderThan(std::uint64_t since_ns) {
@@ -87,7 +92,7 @@ void RingReader::SkipOlderThan(std::uint64_t since_ns) {
     }
     position_ = position;
     peeked_ = false;
-    StoreRelaxed(ring_.read_position, position_);
+    Publish();
 }
 
 RingReader::SlotState RingReader::Read(std::uint64_t position, RingSlot& copy) const {
@@ -112,7 +117,9 @@ RingReader::SlotState RingReader::Read(std::uint64_t position, RingSlot& copy) c
 }
 
 void RingReader::Drop(std::uint64_t count) {
-    __atomic_fetch_add(&ring_.dropped, count, __ATOMIC_RELAXED);
+    lost_ += count;
+    if (role_ == Role::Player)
+        __atomic_fetch_add(&ring_.dropped, count, __ATOMIC_RELAXED);
 }
 
 bool RingReader::PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns) {
@@ -172,7 +179,7 @@ bool RingReader::Next(RingMessage& message, std::uint64_t now_ns, std::uint64_t 
             std::memcpy(&value, slot.data, 3);
             message.short_message = value;
             ++position_;
-            StoreRelaxed(ring_.read_position, position_);
+            Publish();
             return true;
         }
         const std::uint32_t total = slot.total;
@@ -207,7 +214,7 @@ bool RingReader::Next(RingMessage& message, std::uint64_t now_ns, std::uint64_t 
             continue;
         }
         position_ += count;
-        StoreRelaxed(ring_.read_position, position_);
+        Publish();
         return true;
     }
 }

@@ -60,9 +60,16 @@ struct RingMessage {
 };
 
 // The single reader. It keeps its own position and publishes it in the ring.
+//
+// A follower (kFollower) reads the same messages without a trace in the ring: it publishes no
+// position and counts what it lost only in lost(), so the card's view and recorder follow
+// every message without disturbing the engine's reader or its status.
 class RingReader {
 public:
-    explicit RingReader(MidiRing& ring);
+    enum class Role { Player, Follower };
+    static constexpr Role kFollower = Role::Follower;
+
+    explicit RingReader(MidiRing& ring, Role role = Role::Player);
 
     // Starts after what was written before `since_ns` (messages older than that are skipped
     // without being counted): a newly started engine plays what woke it, not old history.
@@ -77,13 +84,18 @@ public:
     bool PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns);
 
     std::uint64_t position() const { return position_; }
+    std::uint64_t lost() const { return lost_; } // a follower's messages lost (overtaken)
 
 private:
     enum class SlotState { Ready, Pending, Overtaken };
     SlotState Read(std::uint64_t position, RingSlot& copy) const;
     void Drop(std::uint64_t count);
 
+    void Publish();
+
     MidiRing& ring_;
+    Role role_;
+    std::uint64_t lost_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t pending_since_ns_ = 0;
     std::uint64_t pending_position_ = ~0ull;

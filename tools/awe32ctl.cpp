@@ -4,12 +4,14 @@
 #include "access/mixerchip.h"
 #include "card/enginestate.h"
 #include "card/managerstate.h"
+#include "card/recorderstate.h"
 #include "card/synth.h"
 #include "card/virtualcard.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/ports.h"
 #include "platform/windows/windir.h"
 #include "programs/midibridge/bridgestatus.h"
+#include "programs/midirecorder/recordercontrol.h"
 #include "tools/jsonwriter.h"
 
 #include <cstdio>
@@ -34,6 +36,10 @@ Commands:
            start the card's sound engine (and wait until it plays or says why
            it is silent), stop it (and wait until it has ended), or print its
            state
+  record start FILE|stop|status
+           record what the card receives, from every program, into FILE (a
+           Standard MIDI File, written when the recording stops), stop and
+           write it, or print whether and where the card records
   memory --total-k N
            install N K of sound memory (0 to 28672; not below what the loaded
            user banks take)
@@ -286,12 +292,45 @@ int Engine(const Arguments& args) {
     return std::cout.good() ? 0 : 1;
 }
 
+void RecorderFields(tools::JsonWriter& json, const card::RecorderStatus& status) {
+    json.Field("state", status.state);
+    json.Field("file", status.path);
+    json.Field("pid", status.pid);
+    json.Field("messages", status.events);
+    json.Field("lost", status.lost);
+    json.Field("result", status.result);
+}
+
+int Record(const Arguments& args) {
+    const bool start = args.size() == 2 && args[0] == "start";
+    if (!start && (args.size() != 1 || (args[0] != "stop" && args[0] != "status")))
+        return Fail("record takes start FILE, stop or status");
+    if (!CardOnTheBus())
+        return 1;
+    std::string reason;
+    if (start && !recorder::StartRecording(args[1], &reason))
+        return Fail("record start: " + reason);
+    if (args[0] == "stop") {
+        if (!recorder::StopRecording(&reason))
+            return Fail("record stop: " + reason);
+        std::cout << reason << '\n';
+        return std::cout.good() ? 0 : 1;
+    }
+    tools::JsonWriter json(std::cout);
+    json.BeginObject();
+    RecorderFields(json, card::ReadRecorderStatus());
+    json.EndObject();
+    json.Finish();
+    return std::cout.good() ? 0 : 1;
+}
+
 struct Command {
     const char* name;
     int (*run)(const Arguments& args);
 };
 const Command kCommands[] = {
-    {"status", Status}, {"reset", Reset}, {"memory", Memory}, {"engine", Engine}};
+    {"status", Status}, {"reset", Reset}, {"memory", Memory}, {"engine", Engine},
+    {"record", Record}};
 
 } // namespace
 

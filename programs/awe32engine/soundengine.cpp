@@ -1,5 +1,6 @@
 #include "programs/awe32engine/soundengine.h"
 
+#include "card/outputlevel.h"
 #include "card/virtualcard.h"
 #include "programs/awe32engine/bankchoice.h"
 #include "programs/awe32engine/nrpnmap.h"
@@ -438,6 +439,7 @@ int SoundEngine::Render(int len, float* left, float* right) {
             o[i] = x;
         }
     }
+    card::PublishOutputLevel(shared_, left, right, len, kSampleRate, now);
     std::unique_lock<std::mutex> guard(capture_mutex_, std::try_to_lock);
     if (guard.owns_lock())
         capture_.Write(left, right, len);
