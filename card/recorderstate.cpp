@@ -79,7 +79,7 @@ RecorderStatus ReadRecorderStatus() {
     const bool alive = ProcessAlive(pid);
     const auto state = static_cast<RecorderRunState>(Load(shared->state));
     status.pid = alive ? pid : 0;
-    status.state = !alive                                ? "idle"
+    status.state = !alive                                 ? "idle"
                    : state == RecorderRunState::Recording ? "recording"
                    : state == RecorderRunState::Writing   ? "writing"
                                                           : "idle";

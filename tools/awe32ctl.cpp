@@ -328,9 +328,11 @@ struct Command {
     const char* name;
     int (*run)(const Arguments& args);
 };
-const Command kCommands[] = {
-    {"status", Status}, {"reset", Reset}, {"memory", Memory}, {"engine", Engine},
-    {"record", Record}};
+const Command kCommands[] = {{"status", Status},
+                             {"reset", Reset},
+                             {"memory", Memory},
+                             {"engine", Engine},
+                             {"record", Record}};
 
 } // namespace
 

@@ -25,8 +25,7 @@ QString K(std::uint64_t words) {
 }
 
 QString Db(double db) {
-    return db <= card::kSilenceDbfs ? QStringLiteral("-inf")
-                                    : QString::number(db, 'f', 1);
+    return db <= card::kSilenceDbfs ? QStringLiteral("-inf") : QString::number(db, 'f', 1);
 }
 
 QString SignedDb(double db) {
@@ -169,6 +168,10 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
 
 void CardPanel::ShowLevel(const CardSnapshot& s) {
     meter_->Show(s.level.peak_dbfs, s.level.rms_dbfs);
+    // A label's new text lays the panel out anew: the numbers change a few times a second.
+    if (s.now_ns < next_text_ns_)
+        return;
+    next_text_ns_ = s.now_ns + kTextIntervalNs;
     const int peak = static_cast<int>(std::lround(s.level.peak_dbfs * 10));
     const int rms = static_cast<int>(std::lround(s.level.rms_dbfs * 10));
     if (peak != peak_ || rms != rms_ || s.level.clips != clips_) {
@@ -180,10 +183,10 @@ void CardPanel::ShowLevel(const CardSnapshot& s) {
     if (s.level.voices != voices_shown_ || s.level.polyphony != polyphony_shown_) {
         voices_shown_ = s.level.voices;
         polyphony_shown_ = s.level.polyphony;
-        voices_->setText(s.level.polyphony ? QStringLiteral("%1 of %2 in use")
-                                                 .arg(s.level.voices)
-                                                 .arg(s.level.polyphony)
-                                           : QStringLiteral("none"));
+        voices_->setText(
+            s.level.polyphony
+                ? QStringLiteral("%1 of %2 in use").arg(s.level.voices).arg(s.level.polyphony)
+                : QStringLiteral("none"));
     }
     if (s.received != received_ || s.engine_dropped != dropped_ || s.view_lost != lost_) {
         received_ = s.received;
@@ -204,10 +207,11 @@ void CardPanel::ShowSlow(const CardSnapshot& s) {
     QStringList banks;
     for (const auto& bank : s.manager.banks)
         banks << QStringLiteral("%1: %2").arg(bank.bank).arg(
-                     QString::fromLatin1(bank.description.empty() ? bank.file : bank.description));
+            QString::fromLatin1(bank.description.empty() ? bank.file : bank.description));
     banks_->setText(banks.isEmpty() ? QStringLiteral("none") : banks.join(QLatin1Char('\n')));
-    emulation_->setText(QString::fromLatin1(card::EmulationName(s.manager.emulation).data(),
-                                            static_cast<qsizetype>(card::EmulationName(s.manager.emulation).size())));
+    emulation_->setText(QString::fromLatin1(
+        card::EmulationName(s.manager.emulation).data(),
+        static_cast<qsizetype>(card::EmulationName(s.manager.emulation).size())));
     const auto type = [](const char* name, bool custom) {
         return custom ? QStringLiteral("%1 (changed)").arg(QString::fromLatin1(name))
                       : QString::fromLatin1(name);

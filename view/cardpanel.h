@@ -52,7 +52,10 @@ private:
     int peak_ = 1, rms_ = 1;
     std::uint64_t clips_ = ~0ull, received_ = ~0ull, dropped_ = ~0ull, lost_ = ~0ull;
     unsigned voices_shown_ = ~0u, polyphony_shown_ = ~0u;
+    std::uint64_t next_text_ns_ = 0;
 };
+
+inline constexpr std::uint64_t kTextIntervalNs = 250'000'000;
 
 // The lines the panel shows, as pure functions of the snapshot (tested alone).
 QString EngineLine(const card::EngineStatus& engine);

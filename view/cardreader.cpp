@@ -13,7 +13,8 @@ namespace {
 constexpr std::uint64_t kSlowIntervalNs = 500'000'000;
 
 std::uint16_t PeekRegister(const awe::RegisterAddress& reg, int high_word = 0) {
-    return card::PeekEmuRegister(reg.pointer, static_cast<std::uint16_t>(reg.data_port + high_word));
+    return card::PeekEmuRegister(reg.pointer,
+                                 static_cast<std::uint16_t>(reg.data_port + high_word));
 }
 
 bool SameBridge(const platform::MidiBridgeStatus& a, const platform::MidiBridgeStatus& b) {
@@ -23,13 +24,13 @@ bool SameBridge(const platform::MidiBridgeStatus& a, const platform::MidiBridgeS
 }
 
 bool SameEngine(const card::EngineStatus& a, const card::EngineStatus& b) {
-    return a.state == b.state && a.output == b.output && a.reason == b.reason &&
-           a.pid == b.pid && a.soundfont == b.soundfont && a.period_frames == b.period_frames;
+    return a.state == b.state && a.output == b.output && a.reason == b.reason && a.pid == b.pid &&
+           a.soundfont == b.soundfont && a.period_frames == b.period_frames;
 }
 
 bool SameRecorder(const card::RecorderStatus& a, const card::RecorderStatus& b) {
-    return a.state == b.state && a.path == b.path && a.result == b.result &&
-           a.events == b.events && a.lost == b.lost && a.finished == b.finished;
+    return a.state == b.state && a.path == b.path && a.result == b.result && a.events == b.events &&
+           a.lost == b.lost && a.finished == b.finished;
 }
 
 } // namespace
@@ -44,16 +45,19 @@ EffectsState ReadEffects() {
         chorus.words[i] = PeekRegister(awe::kChorusRegisters[i]);
     for (std::size_t j = 0; j < chorus.dwords.size(); ++j) {
         const auto& reg = awe::kChorusRegisters[chorus.words.size() + j];
-        chorus.dwords[j] = PeekRegister(reg) | static_cast<std::uint32_t>(PeekRegister(reg, 2)) << 16;
+        chorus.dwords[j] = PeekRegister(reg) | static_cast<std::uint32_t>(PeekRegister(reg, 2))
+                                                   << 16;
     }
     awe::InitArray words;
     for (int i = 0; i < static_cast<int>(words.size()); ++i)
         words[static_cast<std::size_t>(i)] = PeekRegister(awe::InitArrayAddress(i));
     EffectsState effects;
     effects.reverb_type = engine::NearestReverbType(reverb);
-    effects.reverb_custom = !(reverb == awe::kReverbPresets[static_cast<std::size_t>(effects.reverb_type)]);
+    effects.reverb_custom =
+        !(reverb == awe::kReverbPresets[static_cast<std::size_t>(effects.reverb_type)]);
     effects.chorus_type = engine::NearestChorusType(chorus);
-    effects.chorus_custom = !(chorus == awe::kChorusPresets[static_cast<std::size_t>(effects.chorus_type)]);
+    effects.chorus_custom =
+        !(chorus == awe::kChorusPresets[static_cast<std::size_t>(effects.chorus_type)]);
     const engine::EqualizerSetting eq = engine::DecodeEqualizer(words);
     effects.eq_bass = eq.bass;
     effects.eq_treble = eq.treble;
@@ -104,7 +108,9 @@ void CardReader::Rename(bool all) {
 
 bool CardReader::RefreshSlow(std::uint64_t now_ns) {
     bool changed = false;
-    const std::uint64_t fingerprint = card::ManagerStateFingerprint();
+    const bool slow = now_ns >= next_slow_ns_;
+    // The banks' fingerprint reads 32 K of the manager's record: at the slow pace too.
+    const std::uint64_t fingerprint = slow ? card::ManagerStateFingerprint() : manager_fingerprint_;
     const bool manager_changed = fingerprint != manager_fingerprint_;
     if (manager_changed) {
         manager_fingerprint_ = fingerprint;
@@ -112,7 +118,7 @@ bool CardReader::RefreshSlow(std::uint64_t now_ns) {
         changed = true;
     }
     Rename(manager_changed);
-    if (now_ns < next_slow_ns_)
+    if (!slow)
         return changed;
     next_slow_ns_ = now_ns + kSlowIntervalNs;
     card::EngineStatus engine = card::ReadEngineStatus();

@@ -20,7 +20,7 @@
 namespace view {
 
 struct EffectsState {
-    int reverb_type = 0; // the nearest built-in type
+    int reverb_type = 0;        // the nearest built-in type
     bool reverb_custom = false; // the registers hold no built-in type exactly
     int chorus_type = 0;
     bool chorus_custom = false;

@@ -16,17 +16,17 @@ inline constexpr std::uint64_t kLitAfterNoteNs = 150'000'000;
 
 struct ChannelState {
     std::uint8_t program = 0;
-    std::uint8_t bank = 0;        // bank select (MSB) as the last program change took it
-    std::uint8_t bank_select = 0; // CC 0 as sent, applied at the next program change
-    std::uint8_t volume = 100;    // CC 7
-    std::uint8_t pan = 64;        // CC 10
+    std::uint8_t bank = 0;         // bank select (MSB) as the last program change took it
+    std::uint8_t bank_select = 0;  // CC 0 as sent, applied at the next program change
+    std::uint8_t volume = 100;     // CC 7
+    std::uint8_t pan = 64;         // CC 10
     std::uint8_t expression = 127; // CC 11
-    std::uint8_t reverb = 40;     // CC 91
-    std::uint8_t chorus = 0;      // CC 93
-    bool sustain = false;         // CC 64 at 64 or above
-    std::uint16_t bend = 8192;    // 0..16383, 8192 the centre
-    std::bitset<128> held;        // keys down
-    std::bitset<128> sustained;   // keys released while the pedal holds them
+    std::uint8_t reverb = 40;      // CC 91
+    std::uint8_t chorus = 0;       // CC 93
+    bool sustain = false;          // CC 64 at 64 or above
+    std::uint16_t bend = 8192;     // 0..16383, 8192 the centre
+    std::bitset<128> held;         // keys down
+    std::bitset<128> sustained;    // keys released while the pedal holds them
     std::uint64_t last_note_ns = 0;
     std::uint64_t notes = 0; // note-ons counted
     friend bool operator==(const ChannelState&, const ChannelState&) = default;

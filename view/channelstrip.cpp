@@ -3,7 +3,9 @@
 #include "view/palette.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <array>
 
 namespace view {
@@ -43,6 +45,46 @@ Columns Layout(const QFontMetrics& fm, int width, int height) {
     }
     c.held = QRect(x, 0, held_w, height);
     return c;
+}
+
+// Texts prepared once: painting them shapes nothing again (30 frames a second, 16 strips).
+const QStaticText& Prepared(const QString& text, std::array<QStaticText, 128>& table, int index) {
+    QStaticText& t = table[static_cast<std::size_t>(index)];
+    if (t.text().isEmpty()) {
+        t.setText(text);
+        t.setTextFormat(Qt::PlainText);
+    }
+    return t;
+}
+
+QString BarText(int bar, const ChannelState& s);
+
+const QStaticText& BarStaticText(int bar, const ChannelState& s, QStaticText& bend) {
+    static std::array<QStaticText, 128> values, pans;
+    switch (bar) {
+    case 1:
+        return Prepared(BarText(bar, s), pans, s.pan);
+    case 5:
+        return bend;
+    default: {
+        const int v = bar == 0   ? s.volume
+                      : bar == 2 ? s.expression
+                      : bar == 3 ? s.reverb
+                                 : s.chorus;
+        return Prepared(QString::number(v), values, v);
+    }
+    }
+}
+
+void DrawCentred(QPainter& p, const QRect& r, const QStaticText& t) {
+    const QSizeF size = t.size();
+    p.drawStaticText(QPointF(r.left() + (r.width() - size.width()) / 2,
+                             r.top() + (r.height() - size.height()) / 2),
+                     t);
+}
+
+void DrawLeft(QPainter& p, const QRect& r, const QStaticText& t) {
+    p.drawStaticText(QPointF(r.left(), r.top() + (r.height() - t.size().height()) / 2), t);
 }
 
 QString BarText(int bar, const ChannelState& s) {
@@ -97,6 +139,12 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     bank_program_ = QStringLiteral("B 0 · P 1");
+    number_ = QString::number(channel + 1);
+    for (QStaticText* t : {&number_text_, &name_text_, &bank_text_, &bend_text_, &held_text_})
+        t->setTextFormat(Qt::PlainText);
+    number_text_.setText(number_);
+    bank_text_.setText(bank_program_);
+    bend_text_.setText(QStringLiteral("0"));
 }
 
 QSize ChannelStrip::sizeHint() const {
@@ -113,13 +161,45 @@ QSize ChannelStrip::minimumSizeHint() const {
 void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name) {
     if (state == state_ && lit == lit_ && name == name_)
         return;
-    if (state.bank != state_.bank || state.program != state_.program || bank_program_.isEmpty())
+    const Columns c = Layout(fontMetrics(), width(), height());
+    // A name repaints the strip; the light its number, a value only its own column.
+    const bool whole =
+        name != name_ || state.bank != state_.bank || state.program != state_.program;
+    if (lit != lit_)
+        update(c.number);
+    if (whole) {
         bank_program_ = QStringLiteral("B %1 · P %2").arg(state.bank).arg(state.program + 1);
+        name_ = name;
+        update();
+    } else {
+        const std::array<bool, kBars> moved = {
+            state.volume != state_.volume,         state.pan != state_.pan,
+            state.expression != state_.expression, state.reverb != state_.reverb,
+            state.chorus != state_.chorus,         state.bend != state_.bend};
+        for (int bar = 0; bar < kBars; ++bar)
+            if (moved[static_cast<std::size_t>(bar)])
+                update(c.bars[static_cast<std::size_t>(bar)]);
+        if (state.held.count() + state.sustained.count() !=
+                state_.held.count() + state_.sustained.count() ||
+            state.sustain != state_.sustain)
+            update(c.held);
+    }
     state_ = state;
     lit_ = lit;
-    if (name != name_)
-        name_ = name;
-    update();
+    // A text set anew is laid out anew: only those that changed.
+    const auto set = [](QStaticText& t, const QString& text) {
+        if (t.text() != text)
+            t.setText(text);
+    };
+    set(bend_text_, BarText(5, state_));
+    const std::size_t held = state_.held.count() + state_.sustained.count();
+    static std::array<QStaticText, 128> held_texts, held_pedal_texts;
+    held_text_ = held > 127
+                     ? QStaticText(HeldText(state_))
+                     : Prepared(HeldText(state_), state_.sustain ? held_pedal_texts : held_texts,
+                                static_cast<int>(held));
+    set(name_text_, name_);
+    set(bank_text_, bank_program_);
 }
 
 void ChannelStrip::SetChosen(bool chosen) {
@@ -131,9 +211,7 @@ void ChannelStrip::SetChosen(bool chosen) {
 
 std::vector<StripText> ChannelStrip::Texts() const {
     const Columns c = Layout(fontMetrics(), width(), height());
-    std::vector<StripText> texts = {{QString::number(channel_ + 1), c.number},
-                                    {name_, c.name},
-                                    {bank_program_, c.bank}};
+    std::vector<StripText> texts = {{number_, c.number}, {name_, c.name}, {bank_program_, c.bank}};
     for (int bar = 0; bar < kBars; ++bar)
         texts.push_back({BarText(bar, state_), c.bars[static_cast<std::size_t>(bar)]});
     texts.push_back({HeldText(state_), c.held});
@@ -144,7 +222,7 @@ std::vector<StripText> ChannelStrip::HeaderTexts(const QFontMetrics& metrics, in
     const Columns c = Layout(metrics, width, metrics.height() + 6);
     std::vector<StripText> texts = {{QStringLiteral("Ch"), c.number},
                                     {QStringLiteral("Instrument"), c.name},
-                                    {QStringLiteral("Bank · Program"), c.bank}};
+                                    {QStringLiteral("Bank · Prog"), c.bank}};
     for (int bar = 0; bar < kBars; ++bar)
         texts.push_back({QString::fromLatin1(kBarTitles[static_cast<std::size_t>(bar)]),
                          c.bars[static_cast<std::size_t>(bar)]});
@@ -152,40 +230,52 @@ std::vector<StripText> ChannelStrip::HeaderTexts(const QFontMetrics& metrics, in
     return texts;
 }
 
-void ChannelStrip::paintEvent(QPaintEvent*) {
+void ChannelStrip::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QColor colour = ChannelColour(channel_);
-    p.fillRect(rect(), lit_ ? kPanelLit : kPanel);
+    const QRect dirty = event->rect();
+    p.fillRect(dirty, kPanel);
     if (chosen_) {
         p.setPen(QPen(colour, 2));
         p.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     const Columns c = Layout(fontMetrics(), width(), height());
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(lit_ ? colour : colour.darker(300));
-    p.drawRoundedRect(c.number, 4, 4);
-    p.setPen(lit_ ? kBackground : kText);
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
-    p.drawText(c.number, Qt::AlignCenter, QString::number(channel_ + 1));
-    p.setFont(font());
-    p.setPen(kText);
-    p.drawText(c.name, Qt::AlignVCenter | Qt::AlignLeft, name_);
-    p.setPen(kDimText);
-    p.drawText(c.bank, Qt::AlignVCenter | Qt::AlignLeft, bank_program_);
+    if (dirty.intersects(c.number)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit_ ? colour : colour.darker(300));
+        p.drawRoundedRect(c.number, 4, 4);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(lit_ ? kBackground : kText);
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        DrawCentred(p, c.number, number_text_);
+        p.setFont(font());
+    }
+    if (dirty.intersects(c.name)) {
+        p.setPen(kText);
+        DrawLeft(p, c.name, name_text_);
+    }
+    if (dirty.intersects(c.bank)) {
+        p.setPen(kDimText);
+        DrawLeft(p, c.bank, bank_text_);
+    }
     for (int bar = 0; bar < kBars; ++bar) {
         const QRect& r = c.bars[static_cast<std::size_t>(bar)];
+        if (!dirty.intersects(r))
+            continue;
         p.fillRect(r, kTrack);
         QColor fill = colour;
-        fill.setAlpha(lit_ ? 200 : 130);
+        fill.setAlpha(170);
         p.fillRect(Fill(bar, state_, r), fill);
         p.setPen(kText);
-        p.drawText(r, Qt::AlignCenter, BarText(bar, state_));
+        DrawCentred(p, r, BarStaticText(bar, state_, bend_text_));
     }
-    p.setPen(state_.sustain ? colour : kText);
-    p.drawText(c.held, Qt::AlignVCenter | Qt::AlignLeft, HeldText(state_));
+    if (dirty.intersects(c.held)) {
+        p.setPen(state_.sustain ? colour : kText);
+        DrawLeft(p, c.held, held_text_);
+    }
 }
 
 void ChannelStrip::mousePressEvent(QMouseEvent* event) {
@@ -206,8 +296,9 @@ void StripHeader::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), kBackground);
     p.setPen(kDimText);
     for (const StripText& t : ChannelStrip::HeaderTexts(fontMetrics(), width()))
-        p.drawText(t.rect, Qt::AlignVCenter | (t.text == QLatin1String("Ch") ? Qt::AlignHCenter
-                                                                              : Qt::AlignLeft),
+        p.drawText(t.rect,
+                   Qt::AlignVCenter |
+                       (t.text == QLatin1String("Ch") ? Qt::AlignHCenter : Qt::AlignLeft),
                    t.text);
 }
 

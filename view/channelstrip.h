@@ -6,6 +6,7 @@
 #include "view/channelmodel.h"
 
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -47,8 +48,10 @@ private:
     ChannelState state_;
     bool lit_ = false;
     bool chosen_ = false;
+    QString number_;
     QString name_;
     QString bank_program_;
+    QStaticText number_text_, name_text_, bank_text_, bend_text_, held_text_;
 };
 
 // The titles above the strips.

@@ -18,8 +18,8 @@ std::string InstrumentLabel(const card::ManagerStatus& card, int channel, int ba
         if (user.bank == bank && static_cast<std::size_t>(program) < user.names.size() &&
             !user.names[static_cast<std::size_t>(program)].empty())
             return user.names[static_cast<std::size_t>(program)];
-    const std::string_view rom = card::RomInstrumentName(emulation, static_cast<std::uint16_t>(bank),
-                                                         static_cast<std::uint16_t>(program));
+    const std::string_view rom = card::RomInstrumentName(
+        emulation, static_cast<std::uint16_t>(bank), static_cast<std::uint16_t>(program));
     return rom.empty() ? "(no instrument)" : std::string(rom);
 }
 

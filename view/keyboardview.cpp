@@ -3,6 +3,7 @@
 #include "view/palette.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace view {
@@ -44,6 +45,17 @@ QSize KeyboardView::sizeHint() const {
 }
 
 QRect KeyboardView::KeyRect(int key) const {
+    if (key < kLowestKey || key > kHighestKey)
+        return {};
+    if (rects_height_ != height()) {
+        rects_height_ = height();
+        for (int k = kLowestKey; k <= kHighestKey; ++k)
+            rects_[static_cast<std::size_t>(k - kLowestKey)] = ComputeKeyRect(k);
+    }
+    return rects_[static_cast<std::size_t>(key - kLowestKey)];
+}
+
+QRect KeyboardView::ComputeKeyRect(int key) const {
     const int w = white_width();
     const int x = WhitesBelow(key) * w;
     if (!IsBlack(key))
@@ -75,9 +87,19 @@ int KeyboardView::VelocityAt(int key, int y) const {
 void KeyboardView::Show(const std::array<std::bitset<128>, 16>& held, int chosen) {
     if (held == held_ && chosen == chosen_)
         return;
+    if (chosen != chosen_) {
+        update();
+    } else {
+        // Only the keys that changed, on any channel.
+        std::bitset<128> changed;
+        for (std::size_t ch = 0; ch < held.size(); ++ch)
+            changed |= held[ch] ^ held_[ch];
+        for (int key = kLowestKey; key <= kHighestKey; ++key)
+            if (changed.test(static_cast<std::size_t>(key)))
+                update(KeyRect(key));
+    }
     held_ = held;
     chosen_ = chosen;
-    update();
 }
 
 void KeyboardView::paintEvent(QPaintEvent* event) {
@@ -89,15 +111,17 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         const int size = std::max(4, r.width() / 3);
         int y = r.bottom() - size - 4;
         for (int ch = 0; ch < 16; ++ch) {
-            if (ch == chosen_ || !held_[static_cast<std::size_t>(ch)].test(static_cast<std::size_t>(key)))
+            if (ch == chosen_ ||
+                !held_[static_cast<std::size_t>(ch)].test(static_cast<std::size_t>(key)))
                 continue;
             p.fillRect(QRect(r.center().x() - size / 2, y, size, size), ChannelColour(ch));
             y -= size + 2;
         }
     };
     const std::bitset<128>& mine = held_[static_cast<std::size_t>(chosen_)];
+    const QRect dirty = event->rect();
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
-        if (IsBlack(key))
+        if (IsBlack(key) || !dirty.intersects(KeyRect(key)))
             continue;
         const QRect r = KeyRect(key).adjusted(0, 0, -1, -1);
         const bool lit = mine.test(static_cast<std::size_t>(key)) || key == pressed_;
@@ -112,7 +136,7 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
     }
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
-        if (!IsBlack(key))
+        if (!IsBlack(key) || !dirty.intersects(KeyRect(key)))
             continue;
         const QRect r = KeyRect(key);
         const bool lit = mine.test(static_cast<std::size_t>(key)) || key == pressed_;

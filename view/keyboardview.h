@@ -9,7 +9,7 @@
 
 namespace view {
 
-inline constexpr int kLowestKey = 21;  // A0
+inline constexpr int kLowestKey = 21;   // A0
 inline constexpr int kHighestKey = 108; // C8
 
 class KeyboardView : public QWidget {
@@ -43,7 +43,12 @@ protected:
 
 private:
     void Release();
+    QRect ComputeKeyRect(int key) const;
     int white_width() const { return 18; }
+
+    // The keys' rectangles at the height they were last computed for.
+    mutable std::array<QRect, kHighestKey - kLowestKey + 1> rects_{};
+    mutable int rects_height_ = -1;
 
     std::array<std::bitset<128>, 16> held_{};
     int chosen_ = 0;

@@ -62,7 +62,7 @@ ViewWindow::ViewWindow(std::string device, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Keyboard->resize(Keyboard->sizeHint());
-    scroll->setMinimumHeight(Keyboard->height() + scroll->horizontalScrollBar()->sizeHint().height());
+    scroll->setFixedHeight(Keyboard->height() + scroll->horizontalScrollBar()->sizeHint().height());
     // Middle C in sight first.
     scroll->horizontalScrollBar()->setValue(Keyboard->KeyRect(48).left());
     left->addWidget(scroll);
@@ -84,8 +84,8 @@ ViewWindow::ViewWindow(std::string device, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, &ViewWindow::Tick);
 
     if (!reader_.error().empty())
-        statusBar()->showMessage(
-            QStringLiteral("The card cannot be read: %1").arg(QString::fromStdString(reader_.error())));
+        statusBar()->showMessage(QStringLiteral("The card cannot be read: %1")
+                                     .arg(QString::fromStdString(reader_.error())));
     Choose(0);
     Tick();
     timer_.start(kFrameMs);
@@ -159,8 +159,8 @@ void ViewWindow::keyReleaseEvent(QKeyEvent* event) {
 void ViewWindow::Record(const QString& file) {
     std::string reason;
     if (!recorder::StartRecording(file.toStdString(), &reason))
-        statusBar()->showMessage(QStringLiteral("Not recording: %1").arg(QString::fromStdString(reason)),
-                                 10000);
+        statusBar()->showMessage(
+            QStringLiteral("Not recording: %1").arg(QString::fromStdString(reason)), 10000);
     reader_.RefreshSlowNow();
     Tick();
 }

@@ -74,8 +74,7 @@ int Run(programs::DaemonStart& start, const std::filesystem::path& path) {
     __atomic_store_n(&shared.started_ns, card::MonotonicNowNs(), __ATOMIC_RELEASE);
     __atomic_store_n(&shared.pid, static_cast<std::uint32_t>(getpid()), __ATOMIC_RELEASE);
     card::PublishRecorderTexts(shared, path.string(), "");
-    __atomic_store_n(&shared.state,
-                     static_cast<std::uint32_t>(card::RecorderRunState::Recording),
+    __atomic_store_n(&shared.state, static_cast<std::uint32_t>(card::RecorderRunState::Recording),
                      __ATOMIC_RELEASE);
     start.Ready();
 
