@@ -94,16 +94,20 @@ void SynthShortMessage(std::uint32_t message) {
     }
 }
 
-void SynthLongMessage(const std::uint8_t* data, std::size_t length) {
-    if (data == nullptr || length == 0)
-        return;
-    EngineLongMessage(data, length);
+bool SynthAppendLong(const std::uint8_t* data, std::size_t length) {
+    if (data == nullptr || length == 0 || !EngineLongMessage(data, length))
+        return false;
     try {
         auto file = Record().Get();
         MappedLock guard(*file);
         static_cast<SynthRecord*>(file->record())->state.long_received += 1;
     } catch (const std::exception&) {
     }
+    return true;
+}
+
+void SynthLongMessage(const std::uint8_t* data, std::size_t length) {
+    SynthAppendLong(data, length);
 }
 
 SynthStatus ReadSynthStatus() {

@@ -11,7 +11,10 @@ namespace card {
 
 // A short message: status byte in bits 0..7, data bytes in 8..15 and 16..23.
 void SynthShortMessage(std::uint32_t message);
-// A long message (system exclusive): counted, and played by the engine.
+// A long message (system exclusive): counted, and played by the engine. False when it is
+// refused (empty, or longer than the engine's ring takes): the caller reports an error.
+bool SynthAppendLong(const std::uint8_t* data, std::size_t length);
+// The same for a caller that cannot report (the refusal is lost).
 void SynthLongMessage(const std::uint8_t* data, std::size_t length);
 
 struct SynthStatus {
