@@ -162,8 +162,8 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 
     connect(BtnRecord, &QPushButton::clicked, this,
-            [this] { emit recordClicked(RecordFile->text()); });
-    connect(BtnStop, &QPushButton::clicked, this, [this] { emit stopClicked(); });
+            [this] { Q_EMIT recordClicked(RecordFile->text()); });
+    connect(BtnStop, &QPushButton::clicked, this, [this] { Q_EMIT stopClicked(); });
 }
 
 void CardPanel::ShowLevel(const CardSnapshot& s) {

@@ -25,7 +25,7 @@ public:
     QPushButton* BtnRecord = nullptr;
     QPushButton* BtnStop = nullptr;
 
-signals:
+Q_SIGNALS:
     void recordClicked(const QString& file);
     void stopClicked();
 

@@ -280,7 +280,7 @@ void ChannelStrip::paintEvent(QPaintEvent* event) {
 
 void ChannelStrip::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        emit chosen(channel_);
+        Q_EMIT chosen(channel_);
 }
 
 StripHeader::StripHeader(QWidget* parent) : QWidget(parent) {

@@ -36,7 +36,7 @@ public:
     // The column titles, as the header above the strips paints them, in the same rectangles.
     static std::vector<StripText> HeaderTexts(const QFontMetrics& metrics, int width);
 
-signals:
+Q_SIGNALS:
     void chosen(int channel);
 
 protected:

@@ -152,7 +152,7 @@ void KeyboardView::mousePressEvent(QMouseEvent* event) {
     if (key < 0)
         return;
     pressed_ = key;
-    emit noteOn(key, VelocityAt(key, event->position().toPoint().y()));
+    Q_EMIT noteOn(key, VelocityAt(key, event->position().toPoint().y()));
     update(KeyRect(key));
 }
 
@@ -166,7 +166,7 @@ void KeyboardView::mouseMoveEvent(QMouseEvent* event) {
     if (key < 0)
         return;
     pressed_ = key;
-    emit noteOn(key, VelocityAt(key, event->position().toPoint().y()));
+    Q_EMIT noteOn(key, VelocityAt(key, event->position().toPoint().y()));
     update(KeyRect(key));
 }
 
@@ -180,7 +180,7 @@ void KeyboardView::Release() {
         return;
     const int key = pressed_;
     pressed_ = -1;
-    emit noteOff(key);
+    Q_EMIT noteOff(key);
     update(KeyRect(key).adjusted(-white_width(), 0, white_width(), 0));
 }
 

@@ -31,7 +31,7 @@ public:
     QSize sizeHint() const override;
     int pressed_key() const { return pressed_; }
 
-signals:
+Q_SIGNALS:
     void noteOn(int key, int velocity);
     void noteOff(int key);
 

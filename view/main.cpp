@@ -2,9 +2,9 @@
 // keys held, the engine's voices and level, the card's memory, banks and effects, and a
 // recorder of what the card receives. A keyboard plays the card's synth.
 #include "platform/program/commandline.h"
+#include "platform/qt/guardedapplication.h"
 #include "view/viewwindow.h"
 
-#include <QApplication>
 #include <string>
 
 namespace {
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         else if (word != "-platform" && word != "-display" && word.rfind("-", 0) == 0)
             return platform::BadCommandLine("awe32view", "unknown option '" + word + "'");
     }
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("awe32view"));
     QApplication::setDesktopFileName(QStringLiteral("org.meridola.Awe32View"));
     view::ViewWindow window(device);
