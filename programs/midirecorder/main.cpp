@@ -82,21 +82,26 @@ int Run(programs::DaemonStart& start, const std::filesystem::path& path) {
     std::size_t bytes = 0;
     bool full = false;
     card::RingMessage message;
-    while (!g_stop && !full && !__atomic_load_n(&shared.stop_requested, __ATOMIC_ACQUIRE)) {
-        std::this_thread::sleep_for(kPoll);
+    // Everything the ring holds now; false once the file would be full.
+    const auto take = [&] {
         while (reader.Next(message, card::MonotonicNowNs())) {
             bytes += recorder::RecordedBytes(message);
-            if (bytes > kMaxRecordingBytes) {
-                full = true;
-                break;
-            }
+            if (bytes > kMaxRecordingBytes)
+                return false;
             messages.push_back(std::move(message));
         }
         __atomic_store_n(&shared.events, messages.size(), __ATOMIC_RELAXED);
         __atomic_store_n(&shared.lost, reader.lost(), __ATOMIC_RELAXED);
+        return true;
+    };
+    while (!g_stop && !full && !__atomic_load_n(&shared.stop_requested, __ATOMIC_ACQUIRE)) {
+        std::this_thread::sleep_for(kPoll);
+        full = !take();
         if (!std::filesystem::exists(windir))
             break; // the Windows directory is gone, and its card with it
     }
+    if (!full)
+        full = !take(); // what came before the stop request
     __atomic_store_n(&shared.state, static_cast<std::uint32_t>(card::RecorderRunState::Writing),
                      __ATOMIC_RELEASE);
 

@@ -3,6 +3,7 @@
 // the strips and keys show what reaches the card's ring; every text fits its rectangle.
 #include "card/enginestate.h"
 #include "card/romnames.h"
+#include "platform/windows/midifile.h"
 #include "platform/windows/midiout.h"
 #include "tests/support/testwindir.h"
 #include "view/cardpanel.h"
@@ -11,6 +12,7 @@
 #include "view/viewwindow.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -40,8 +42,8 @@ protected:
     }
     std::string MonitorLog() { return testsupport::ReadFile(windir.file("MIDIMON.LOG")); }
     // Into the card's ring as a player's message reaches it, without waking an engine.
-    void Card(std::uint32_t message) {
-        card::RingAppendShort(card::MapEngineShared()->ring, message, card::MonotonicNowNs());
+    void Card(std::uint32_t message, std::uint64_t stamp_ns = card::MonotonicNowNs()) {
+        card::RingAppendShort(card::MapEngineShared()->ring, message, stamp_ns);
     }
 };
 
@@ -114,6 +116,31 @@ TEST_F(CardView, StripsAndKeysShowWhatReachesTheCard) {
     Card(0x004091); // released
     window->Tick();
     EXPECT_TRUE(window->reader().snapshot().channels[1].held.none());
+}
+
+// The Record and Stop buttons drive the card's recorder (awe32record beside the tests): what
+// the card receives meanwhile, and only that, is in the file.
+TEST_F(CardView, RecordAndStopWriteWhatTheCardReceivedMeanwhile) {
+    Start();
+    const std::string file = windir.file("take.mid").string();
+    Card(0x403C90); // before: not recorded
+    window->Panel->RecordFile->setText(QString::fromStdString(file));
+    QTest::mouseClick(window->Panel->BtnRecord, Qt::LeftButton);
+    ASSERT_EQ(window->reader().snapshot().recorder.state, "recording")
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(window->Panel->BtnRecord->isEnabled());
+    const std::uint64_t now = card::MonotonicNowNs();
+    Card(0x643C93, now);
+    Card(0x003C93, now + 20'000'000);
+    QTest::mouseClick(window->Panel->BtnStop, Qt::LeftButton);
+    EXPECT_TRUE(window->Panel->BtnRecord->isEnabled());
+    platform::MidiSong song;
+    ASSERT_TRUE(platform::LoadMidiFile(file, song))
+        << window->statusBar()->currentMessage().toStdString();
+    ASSERT_EQ(song.events.size(), 2u);
+    EXPECT_EQ(song.events[0].message, 0x643C93u);
+    EXPECT_EQ(song.events[1].message, 0x003C93u);
+    EXPECT_NEAR(static_cast<double>(song.events[1].time_us), 20000.0, 1000.0);
 }
 
 // The longest name the card's ROM gives, in the strip's font.
