@@ -1,6 +1,7 @@
 #pragma once
-// The name a channel strip shows for its instrument: a loaded user bank's preset where the bank
-// has one, else the ROM's under the card's emulation; on the drum channel the kit.
+// The name a channel strip shows for its instrument: the preset the sound engine plays for it
+// (engine::PresetCandidates decides), a loaded user bank's where the bank has one, else the
+// ROM's under the card's emulation; on the drum channel the kit.
 #include "card/managerstate.h"
 
 #include <string>

@@ -19,34 +19,43 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a note-on holds its key", {Msg(0x92, 60, 100)}, 2,
+    {"a note-on holds its key",
+     {Msg(0x92, 60, 100)},
+     2,
      [](const view::ChannelState& c) {
          EXPECT_TRUE(c.held.test(60));
          EXPECT_EQ(c.held.count(), 1u);
      }},
-    {"a note-on of velocity 0 ends it", {Msg(0x92, 60, 100), Msg(0x92, 60, 0)}, 2,
+    {"a note-on of velocity 0 ends it",
+     {Msg(0x92, 60, 100), Msg(0x92, 60, 0)},
+     2,
      [](const view::ChannelState& c) { EXPECT_TRUE(c.held.none()); }},
     {"the pedal keeps a released key sounding until it is lifted",
-     {Msg(0xB0, 64, 127), Msg(0x90, 62, 90), Msg(0x80, 62)}, 0,
+     {Msg(0xB0, 64, 127), Msg(0x90, 62, 90), Msg(0x80, 62)},
+     0,
      [](const view::ChannelState& c) {
          EXPECT_TRUE(c.held.none());
          EXPECT_TRUE(c.sustained.test(62));
          EXPECT_TRUE(c.sustain);
      }},
     {"lifting the pedal ends the sustained keys",
-     {Msg(0xB0, 64, 127), Msg(0x90, 62, 90), Msg(0x80, 62), Msg(0xB0, 64, 0)}, 0,
+     {Msg(0xB0, 64, 127), Msg(0x90, 62, 90), Msg(0x80, 62), Msg(0xB0, 64, 0)},
+     0,
      [](const view::ChannelState& c) { EXPECT_TRUE(c.sustained.none()); }},
     {"bank select takes effect at the program change",
-     {Msg(0xB5, 0, 8), Msg(0xC5, 25)}, 5,
+     {Msg(0xB5, 0, 8), Msg(0xC5, 25)},
+     5,
      [](const view::ChannelState& c) {
          EXPECT_EQ(c.bank, 8);
          EXPECT_EQ(c.program, 25);
      }},
-    {"a bank select alone changes no instrument", {Msg(0xB5, 0, 8)}, 5,
+    {"a bank select alone changes no instrument",
+     {Msg(0xB5, 0, 8)},
+     5,
      [](const view::ChannelState& c) { EXPECT_EQ(c.bank, 0); }},
     {"controllers and pitch bend",
-     {Msg(0xB3, 7, 90), Msg(0xB3, 10, 20), Msg(0xB3, 11, 70), Msg(0xB3, 91, 10),
-      Msg(0xB3, 93, 30), Msg(0xE3, 0x00, 0x50)},
+     {Msg(0xB3, 7, 90), Msg(0xB3, 10, 20), Msg(0xB3, 11, 70), Msg(0xB3, 91, 10), Msg(0xB3, 93, 30),
+      Msg(0xE3, 0x00, 0x50)},
      3,
      [](const view::ChannelState& c) {
          EXPECT_EQ(c.volume, 90);
@@ -57,17 +66,24 @@ const Case kCases[] = {
          EXPECT_EQ(c.bend, 0x50 << 7);
      }},
     {"reset all controllers centres the bend and lifts the pedal",
-     {Msg(0xE1, 0, 0), Msg(0xB1, 64, 127), Msg(0xB1, 11, 3), Msg(0xB1, 121, 0)}, 1,
+     {Msg(0xE1, 0, 0), Msg(0xB1, 64, 127), Msg(0xB1, 11, 3), Msg(0xB1, 121, 0)},
+     1,
      [](const view::ChannelState& c) {
          EXPECT_EQ(c.bend, 8192);
          EXPECT_FALSE(c.sustain);
          EXPECT_EQ(c.expression, 127);
      }},
-    {"all notes off releases every key", {Msg(0x94, 60, 1), Msg(0x94, 64, 1), Msg(0xB4, 123, 0)},
-     4, [](const view::ChannelState& c) { EXPECT_TRUE(c.held.none()); }},
-    {"messages of other channels leave it alone", {Msg(0x91, 60, 100), Msg(0xC1, 5)}, 0,
+    {"all notes off releases every key",
+     {Msg(0x94, 60, 1), Msg(0x94, 64, 1), Msg(0xB4, 123, 0)},
+     4,
+     [](const view::ChannelState& c) { EXPECT_TRUE(c.held.none()); }},
+    {"messages of other channels leave it alone",
+     {Msg(0x91, 60, 100), Msg(0xC1, 5)},
+     0,
      [](const view::ChannelState& c) { EXPECT_EQ(c, view::ChannelState{}); }},
-    {"stray data and system messages change nothing", {0x3C, Msg(0xF8, 0), Msg(0xF2, 1, 2)}, 0,
+    {"stray data and system messages change nothing",
+     {0x3C, Msg(0xF8, 0), Msg(0xF2, 1, 2)},
+     0,
      [](const view::ChannelState& c) { EXPECT_EQ(c, view::ChannelState{}); }},
 };
 

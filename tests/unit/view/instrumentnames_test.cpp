@@ -1,5 +1,5 @@
-// What a strip names: the user bank's preset where it has one, the ROM's otherwise, the kit on
-// channel 10, by the card's emulation.
+// What a strip names: the preset the engine plays (its own choice of bank), the user bank's
+// where it has one, the ROM's otherwise, the kit on channel 10, by the card's emulation.
 #include "view/instrumentnames.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,13 @@ TEST(InstrumentLabel, NamesByBankEmulationAndChannel) {
         const char* name;
     };
     const Row rows[] = {
-        {0, 0, 0, 0, "Acoustic Grand Piano"},
-        {0, 0, 2, 5, "My Pad"},            // the user bank's preset
-        {0, 0, 2, 6, "(no instrument)"},   // a user bank without one, no ROM sound there
-        {0, 9, 0, 0, "Standard Kit"},      // GM: its one kit whatever the program
-        {0, 9, 0, 25, "Standard Kit"},
-        {1, 9, 0, 25, "TR-808 Kit"},       // GS kits
-        {1, 9, 0, 3, "Standard Kit"},      // GS falls back to the standard kit
-        {1, 0, 8, 4, "Detuned EP 1"},      // a GS variation
-        {3, 0, 0, 0, "(no instrument)"},   // User Synth: the ROM is off
+        {0, 0, 0, 0, "Acoustic Grand Piano"}, {0, 0, 2, 5, "My Pad"}, // the user bank's preset
+        {0, 0, 2, 6, "(no instrument)"}, // a user bank without one, no ROM sound there
+        {0, 9, 0, 0, "Standard Kit"},    // GM: its one kit whatever the program
+        {0, 9, 0, 25, "Standard Kit"},        {1, 9, 0, 25, "TR-808 Kit"}, // GS kits
+        {1, 9, 0, 3, "Standard Kit"},    // GS falls back to the standard kit
+        {1, 0, 8, 4, "Detuned EP 1"},    // a GS variation
+        {3, 0, 0, 0, "(no instrument)"}, // User Synth: the ROM is off
         {3, 9, 0, 0, "Drum kit 1"},
     };
     for (const Row& r : rows) {

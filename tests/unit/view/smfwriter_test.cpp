@@ -27,10 +27,9 @@ TEST(SmfWriter, WritesTheHeaderTheDeltasAndTheVariableLengths) {
     std::string error;
     const std::vector<std::uint8_t> bytes = recorder::WriteSmf(file, &error);
     const std::vector<std::uint8_t> expected = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-        'M', 'T', 'r', 'k', 0, 0, 0, 13,
-        0x00, 0x90, 60, 100,     // no delta
-        0x81, 0x00, 0x80, 60, 0, // 128 ticks: two bytes
+        'M',  'T',  'h',  'd', 0,   0, 0, 6, 0,  0,    0,    1,  0,
+        96,   'M',  'T',  'r', 'k', 0, 0, 0, 13, 0x00, 0x90, 60, 100, // no delta
+        0x81, 0x00, 0x80, 60,  0,                                     // 128 ticks: two bytes
         0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(bytes, expected) << error;
 }
@@ -89,8 +88,10 @@ TEST(Recording, ReadsBackAsTheSameEventsAtTheSameTimes) {
     for (int ch = 0; ch < 16; ++ch) {
         const std::uint64_t at = t0 + 1'000'000 + static_cast<std::uint64_t>(ch) * 123'457;
         messages.push_back(Short(at, static_cast<std::uint32_t>(0xC0 | ch) | 7u << 8));
-        messages.push_back(Short(at + 700'001, static_cast<std::uint32_t>(0x90 | ch) | 60u << 8 | 100u << 16));
-        messages.push_back(Short(at + 3'600'000'000ull, static_cast<std::uint32_t>(0x80 | ch) | 60u << 8));
+        messages.push_back(
+            Short(at + 700'001, static_cast<std::uint32_t>(0x90 | ch) | 60u << 8 | 100u << 16));
+        messages.push_back(
+            Short(at + 3'600'000'000ull, static_cast<std::uint32_t>(0x80 | ch) | 60u << 8));
     }
     messages.push_back(Short(t0 + 10, 0xF8)); // a clock: no file event holds it
     std::sort(messages.begin(), messages.end(),
@@ -126,7 +127,8 @@ TEST(Recording, ReadsBackAsTheSameEventsAtTheSameTimes) {
     std::sort(got.begin(), got.end());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         EXPECT_EQ(got[i].first, wanted[i].first);
-        EXPECT_NEAR(static_cast<double>(got[i].second), static_cast<double>(wanted[i].second), 140.0)
+        EXPECT_NEAR(static_cast<double>(got[i].second), static_cast<double>(wanted[i].second),
+                    140.0)
             << "event " << i; // half a tick of 260 us, and the reader's rounding down
     }
 }

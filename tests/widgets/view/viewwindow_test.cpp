@@ -12,8 +12,8 @@
 #include "view/viewwindow.h"
 
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -97,10 +97,10 @@ TEST_F(CardView, TheSpaceBarIsTheSustainPedalOfTheChosenChannel) {
 
 TEST_F(CardView, StripsAndKeysShowWhatReachesTheCard) {
     Start();
-    Card(0x19C1);          // channel 2: program 26
-    Card(0x7F4091);        // channel 2: E4 held
-    Card(0x5007B9);        // channel 10: volume 80
-    Card(0x642499);        // channel 10: a kick held
+    Card(0x19C1);   // channel 2: program 26
+    Card(0x7F4091); // channel 2: E4 held
+    Card(0x5007B9); // channel 10: volume 80
+    Card(0x642499); // channel 10: a kick held
     window->Tick();
     const view::CardSnapshot& s = window->reader().snapshot();
     EXPECT_EQ(s.channels[1].program, 25);
@@ -171,8 +171,8 @@ TEST_F(CardView, EveryTextFitsItsRectangle) {
     };
     view::ChannelStrip* strip = window->Strips[15];
     view::ChannelState busy;
-    busy.bend = 0;       // "-8192"
-    busy.pan = 0;        // "L64"
+    busy.bend = 0; // "-8192"
+    busy.pan = 0;  // "L64"
     busy.bank = 127;
     busy.program = 127;
     busy.sustain = true;
