@@ -19,12 +19,14 @@ TEST(InstrumentLabel, NamesByBankEmulationAndChannel) {
         const char* name;
     };
     const Row rows[] = {
-        {0, 0, 0, 0, "Acoustic Grand Piano"}, {0, 0, 2, 5, "My Pad"}, // the user bank's preset
-        {0, 0, 2, 6, "Harpsichord"},       // a user bank without one: the ROM's, as played
-        {0, 0, 8, 4, "Electric Piano 1"},  // GM plays bank 0 whatever the bank select
-        {1, 0, 16, 5, "Electric Piano 2"}, // GS: no variation there, its capital tone
-        {0, 9, 0, 0, "Standard Kit"},      // GM: its one kit whatever the program
-        {0, 9, 0, 25, "Standard Kit"},        {1, 9, 0, 25, "TR-808 Kit"}, // GS kits
+        {0, 0, 0, 0, "Acoustic Grand Piano"},
+        {0, 0, 2, 5, "My Pad"},           // the user bank's preset
+        {0, 0, 2, 6, "Harpsichord"},      // a user bank without one: the ROM's, as played
+        {0, 0, 8, 4, "Electric Piano 1"}, // GM plays bank 0 whatever the bank select
+        {1, 0, 16, 7, "Clavi"},           // GS: no variation there, its capital tone
+        {0, 9, 0, 0, "Standard Kit"},     // GM: its one kit whatever the program
+        {0, 9, 0, 25, "Standard Kit"},
+        {1, 9, 0, 25, "TR-808 Kit"},     // GS kits
         {1, 9, 0, 3, "Standard Kit"},    // GS falls back to the standard kit
         {1, 0, 8, 4, "Detuned EP 1"},    // a GS variation
         {3, 0, 0, 0, "(no instrument)"}, // User Synth: the ROM is off
