@@ -3,6 +3,7 @@
 #include "access/awemanager.h"
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "platform/windows/ports.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/userservices.h"
 #include "platform/windows/waitcursor.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace quintaro {
@@ -25,6 +27,30 @@ using Body = std::span<const std::uint8_t>;
 
 constexpr std::size_t kMaxStoredPath = 254;
 constexpr int kEqualizerMax = awe::kEqualizerSettings - 1;
+
+// A setting that could not be recorded is a failure of the message, told once the rest of the
+// message is applied; the profile functions have noted the file and the system's reason.
+[[noreturn]] void NotRecorded() {
+    throw std::runtime_error(std::string(kSettingsFile) + " could not be written");
+}
+
+bool Record(std::string_view section, std::string_view key, std::string_view value) {
+    return platform::WritePrivateProfileString(section, key, value, kSettingsFile);
+}
+
+// Register writes that did not reach the card are a failure of the message.
+void CheckCardReached() {
+    if (const std::string problem = platform::Ports().Problem(); !problem.empty())
+        throw std::runtime_error("the card cannot be reached: " + problem);
+}
+
+// Closes the manager library at the end of a message that opened it, also when it fails.
+struct ManagerClose {
+    ManagerClose() = default;
+    ManagerClose(const ManagerClose&) = delete;
+    ManagerClose& operator=(const ManagerClose&) = delete;
+    ~ManagerClose() { awe::AweClose(); }
+};
 
 std::string Decimal(int value) {
     char text[12];
@@ -68,9 +94,10 @@ void ApplyChorus(Body body) {
     awe::ApplyCustomChorus();
 }
 
-void ApplyMixer(Body body) {
+// False when the equalizer could not be recorded.
+bool ApplyMixer(Body body) {
     if (body.size() < sysex::kMixerBodyBytes)
-        return;
+        return true;
     const std::uint8_t eq_treble = body[5];
     const std::uint8_t eq_bass = body[6];
     awe::MixerSetMaster(body[0]);
@@ -80,13 +107,16 @@ void ApplyMixer(Body body) {
     awe::MixerSetMidi(body[4]);
     awe::ApplyEmuEqualizer(eq_bass, eq_treble);
     // SBWIN.INI keeps the equalizer the card has; a setting outside 0..11 was not applied.
+    // Treble, then bass, in one write of the file: one wait when another program holds it.
+    bool recorded = true;
     if (eq_treble <= kEqualizerMax && eq_bass <= kEqualizerMax) {
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kTreble, Decimal(eq_treble),
-                                            kSettingsFile);
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kBass, Decimal(eq_bass),
-                                            kSettingsFile);
+        const std::string treble = Decimal(eq_treble);
+        const std::string bass = Decimal(eq_bass);
+        const platform::ProfileWrite writes[] = {{sbwin::kTreble, treble}, {sbwin::kBass, bass}};
+        recorded = platform::WritePrivateProfileStrings(sbwin::kAwe32, writes, kSettingsFile);
     }
     awe::MixerSetGain(body[7]);
+    return recorded;
 }
 
 void ApplyEmulation(Body body) {
@@ -95,38 +125,44 @@ void ApplyEmulation(Body body) {
     const std::uint8_t emulation = body[0];
     if (!awe::AweOpen())
         return;
+    const ManagerClose close;
     if (awe::AweGetEmulation() != emulation) {
         platform::WaitCursor wait;
         awe::AweSetEmulation(emulation);
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation),
-                                            kSettingsFile);
+        if (!Record(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation)))
+            NotRecorded();
     }
-    awe::AweClose();
 }
 
 void LoadUserBank(int bank, const std::string& path) {
+    bool recorded = true;
     if (const auto key = sbwin::UserBankKey(bank)) {
         const std::string stored = platform::GetPrivateProfileString(sbwin::kUserBank, *key, "",
                                                                      kSettingsFile, kMaxStoredPath);
         if (stored == path)
             return; // loaded already
         // Recorded before the load and whatever its outcome.
-        platform::WritePrivateProfileString(sbwin::kUserBank, *key, path, kSettingsFile);
+        recorded = Record(sbwin::kUserBank, *key, path);
     }
-    platform::WaitCursor wait;
-    if (awe::AweOpen()) {
-        awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
-        awe::AweClose();
+    {
+        platform::WaitCursor wait;
+        if (awe::AweOpen()) {
+            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
+            awe::AweClose();
+        }
     }
+    if (!recorded)
+        NotRecorded();
 }
 
 void ClearUserBank(int bank) {
     if (!awe::AweOpen())
         return;
+    const ManagerClose close;
     awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
     if (const auto key = sbwin::UserBankKey(bank))
-        platform::WritePrivateProfileString(sbwin::kUserBank, *key, "", kSettingsFile);
-    awe::AweClose();
+        if (!Record(sbwin::kUserBank, *key, ""))
+            NotRecorded();
 }
 
 void ApplyUserBank(Body body) {
@@ -153,13 +189,19 @@ void ApplyConfigBuffer(const std::uint8_t* data, std::uint32_t length) {
     switch (payload.kind()) {
     case sysex::kKindReverb:
         ApplyReverb(body);
+        CheckCardReached();
         break;
     case sysex::kKindChorus:
         ApplyChorus(body);
+        CheckCardReached();
         break;
-    case sysex::kKindMixer:
-        ApplyMixer(body);
+    case sysex::kKindMixer: {
+        const bool recorded = ApplyMixer(body);
+        CheckCardReached();
+        if (!recorded)
+            NotRecorded();
         break;
+    }
     case sysex::kKindUserBank:
         ApplyUserBank(body);
         break;

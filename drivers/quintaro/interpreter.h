@@ -10,7 +10,9 @@ namespace quintaro {
 // The card's settings file, a bare name: it lies in the Windows directory.
 inline constexpr const char* kSettingsFile = sbwin::kFileName;
 
-// `data` may be null; nothing outside `data`'s first `length` bytes is read.
+// `data` may be null; nothing outside `data`'s first `length` bytes is read. Throws
+// std::runtime_error with the reason when the card could not be reached or SBWIN.INI not
+// written; what could be applied is applied all the same.
 void ApplyConfigBuffer(const std::uint8_t* data, std::uint32_t length);
 
 } // namespace quintaro

@@ -20,13 +20,10 @@ MIDIOUTCAPS Capabilities() {
 
 void ShortMessage(std::uint32_t) {} // the device makes no sound
 
-// Prepared or not, open or not: the buffer is applied and handed back done. Nothing that goes
-// wrong while applying it may escape into the host.
+// Prepared or not, open or not: the buffer is applied and handed back done. What goes wrong
+// while applying it is thrown to the device, which answers the host with an error.
 void LongMessage(const std::uint8_t* data, std::size_t length) {
-    try {
-        ApplyConfigBuffer(data, static_cast<std::uint32_t>(length));
-    } catch (...) {
-    }
+    ApplyConfigBuffer(data, static_cast<std::uint32_t>(length));
 }
 
 // Constant-initialized, so that every load of the module starts with the device closed.

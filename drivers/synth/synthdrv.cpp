@@ -6,6 +6,8 @@
 #include "platform/windows/mmsystem.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 using namespace platform;
 
@@ -20,14 +22,27 @@ MIDIOUTCAPS Capabilities() {
     return MakeDevCaps(kDeviceName, kTechnologySynth, kVoices);
 }
 
+// A message the synthesizer could not take fails with its reason (MidiOutDevice answers the
+// host with an error).
+void ShortMessage(std::uint32_t message) {
+    std::string reason;
+    if (!card::SynthShortMessage(message, &reason))
+        throw std::runtime_error(reason);
+}
+
+void LongMessage(const std::uint8_t* data, std::size_t length) {
+    std::string reason;
+    if (!card::SynthLongMessage(data, length, &reason))
+        throw std::runtime_error(reason);
+}
+
 // Silences what is sounding: All Notes Off on every channel.
 void Reset() {
     for (std::uint32_t channel = 0; channel < 16; ++channel)
         card::SynthShortMessage(0xB0 | channel | (123u << 8));
 }
 
-constinit MidiOutDevice device{
-    {Capabilities, card::SynthShortMessage, card::SynthLongMessage, Reset}};
+constinit MidiOutDevice device{{Capabilities, ShortMessage, LongMessage, Reset}};
 
 } // namespace
 

@@ -32,9 +32,7 @@ void CopyIfMissing(const fs::path& source, const fs::path& target) {
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0644); // whatever the umask
     bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     written = fsync(fd) == 0 && written;
     close(fd);
@@ -71,8 +69,13 @@ std::string SettingsDirectoryFor(const fs::path& program_dir) {
         return WithSlash(program_dir.string());
 
     const fs::path user = UserSettingsDirectory();
-    std::error_code ec;
-    fs::create_directories(user, ec);
+    // The user's alone, as the Windows directory: whoever can enter it could hold the lock of
+    // a settings file and stall every writer.
+    CreatePrivateDirectory(user);
+    // One made before under a lax umask is ours all the same: it is closed to others now.
+    if (struct stat st{}; lstat(user.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                          st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(user.c_str(), 0700);
     if (!EntryExists(FindFileIgnoringCase(user, kProgramIniName)))
         if (const fs::path shipped = ShippedIni(program_dir); !shipped.empty())
             CopyIfMissing(shipped, user / kProgramIniName);

@@ -2,9 +2,11 @@
 
 #include "platform/windows/handles.h"
 #include "platform/windows/profile.h"
+#include "platform/windows/savefailures.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace platform {
 
@@ -105,8 +107,7 @@ std::uint32_t MidiOutDevice::Message(std::uint16_t device_id, std::uint16_t mess
     case MODM_UNPREPARE:
         return MarkPrepared(param1, false);
     case MODM_DATA:
-        handlers_.short_message(static_cast<std::uint32_t>(param1));
-        return MMSYSERR_NOERROR;
+        return Handle([&] { handlers_.short_message(static_cast<std::uint32_t>(param1)); });
     case MODM_LONGDATA:
         return LongData(param1);
     case MODM_RESET:
@@ -131,12 +132,28 @@ std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
     if (!busy.alone)
         return MIDIERR_NOTREADY;
     auto* header = reinterpret_cast<MIDIHDR*>(address);
+    MMRESULT result = MMSYSERR_NOERROR;
     if (header->lpData != 0)
-        handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
-                               header->dwBufferLength);
+        result = Handle([&] {
+            handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                                   header->dwBufferLength);
+        });
+    // Given back done even when it failed: the sequencer goes on with its next buffer.
     header->dwFlags |= MHDR_DONE;
     client_.Notify(MOM_DONE, address, 0);
-    return MMSYSERR_NOERROR;
+    return result;
+}
+
+template <typename Body> MMRESULT MidiOutDevice::Handle(Body body) {
+    try {
+        body();
+        return MMSYSERR_NOERROR;
+    } catch (const std::exception& e) {
+        RecordSaveFailure(handlers_.capabilities().szPname, e.what());
+    } catch (...) {
+        RecordSaveFailure(handlers_.capabilities().szPname, "unknown failure");
+    }
+    return MMSYSERR_ERROR;
 }
 
 } // namespace platform

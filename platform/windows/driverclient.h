@@ -51,6 +51,8 @@ void RegisterDriverDescription(std::string_view file_name, std::string_view desc
 // answers alike. The driver gives what is its own: capabilities and what its data does.
 class MidiOutDevice {
 public:
+    // A data handler that fails throws: the message's result is then MMSYSERR_ERROR and the
+    // reason is recorded for the user under the device's name (RecordSaveFailure).
     struct Handlers {
         MIDIOUTCAPS (*capabilities)();
         void (*short_message)(std::uint32_t message);
@@ -68,6 +70,7 @@ public:
 
 private:
     std::uint32_t LongData(std::uintptr_t address);
+    template <typename Body> MMRESULT Handle(Body body);
 
     Handlers handlers_;
     MidiOutClient client_;

@@ -17,6 +17,7 @@ public:
     void Out16(std::uint16_t port, std::uint16_t value) override { card::Out16(port, value); }
     void DisableInterrupts() override { card::DisableInterrupts(); }
     void EnableInterrupts() override { card::EnableInterrupts(); }
+    std::string Problem() override { return card::StateError(); }
 };
 
 CardBus g_card_bus;

@@ -116,8 +116,8 @@ std::string EnvironmentKey() {
     return "D" + value("XDG_DATA_HOME") + '\0' + value("HOME");
 }
 
-// Creates `dir` for this user alone (0700 whatever the umask; its parents as the umask says).
-// A folder that exists keeps its mode: the user chose it.
+} // namespace
+
 void CreatePrivateDirectory(const fs::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path())
@@ -126,7 +126,17 @@ void CreatePrivateDirectory(const fs::path& dir) {
         chmod(dir.c_str(), 0700);
 }
 
-} // namespace
+std::string UnsafeFolderReason(const fs::path& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return {};
+    if (st.st_uid != geteuid())
+        return dir.string() + ": belongs to user " + std::to_string(st.st_uid) +
+               ", not to this user (" + std::to_string(geteuid()) + ")";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return dir.string() + ": other users can write to it (chmod go-w)";
+    return {};
+}
 
 fs::path HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
@@ -186,7 +196,9 @@ fs::path WindowsDirectory() {
     dir = fs::absolute(dir, ec).lexically_normal();
     if (!dir.has_filename() && dir != dir.root_path())
         dir = dir.parent_path(); // "/tmp/x/" and "/tmp/x" are one directory
-    ProvisionWindowsDirectory(dir);
+    // Nothing is written into another's folder or one others can write to.
+    if (UnsafeFolderReason(dir).empty())
+        ProvisionWindowsDirectory(dir);
     cache.valid = true;
     cache.key = std::move(key);
     cache.dir = dir;
@@ -202,6 +214,8 @@ std::string WindowsDirectoryProblem() {
         return dir.string() + ": not a folder";
     if (access(dir.c_str(), R_OK | X_OK) != 0)
         return dir.string() + ": " + std::strerror(errno);
+    if (std::string unsafe = UnsafeFolderReason(dir); !unsafe.empty())
+        return unsafe;
     const fs::path ini = ResolveWindowsFile("SYSTEM.INI");
     const int fd = open(ini.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
