@@ -48,10 +48,12 @@ Columns Layout(const QFontMetrics& fm, int width, int height) {
 }
 
 // Texts prepared once: painting them shapes nothing again (30 frames a second, 16 strips).
-const QStaticText& Prepared(const QString& text, std::array<QStaticText, 128>& table, int index) {
+// `make` gives the text the first time only.
+template <typename Make>
+const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make make) {
     QStaticText& t = table[static_cast<std::size_t>(index)];
     if (t.text().isEmpty()) {
-        t.setText(text);
+        t.setText(make());
         t.setTextFormat(Qt::PlainText);
     }
     return t;
@@ -63,7 +65,7 @@ const QStaticText& BarStaticText(int bar, const ChannelState& s, QStaticText& be
     static std::array<QStaticText, 128> values, pans;
     switch (bar) {
     case 1:
-        return Prepared(BarText(bar, s), pans, s.pan);
+        return Prepared(pans, s.pan, [&] { return BarText(bar, s); });
     case 5:
         return bend;
     default: {
@@ -71,7 +73,7 @@ const QStaticText& BarStaticText(int bar, const ChannelState& s, QStaticText& be
                       : bar == 2 ? s.expression
                       : bar == 3 ? s.reverb
                                  : s.chorus;
-        return Prepared(QString::number(v), values, v);
+        return Prepared(values, v, [v] { return QString::number(v); });
     }
     }
 }
@@ -184,22 +186,21 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
             state.sustain != state_.sustain)
             update(c.held);
     }
+    const bool bent = state.bend != state_.bend;
     state_ = state;
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
-    const auto set = [](QStaticText& t, const QString& text) {
-        if (t.text() != text)
-            t.setText(text);
-    };
-    set(bend_text_, BarText(5, state_));
+    if (bent)
+        bend_text_.setText(BarText(5, state_));
     const std::size_t held = state_.held.count() + state_.sustained.count();
     static std::array<QStaticText, 128> held_texts, held_pedal_texts;
-    held_text_ = held > 127
-                     ? QStaticText(HeldText(state_))
-                     : Prepared(HeldText(state_), state_.sustain ? held_pedal_texts : held_texts,
-                                static_cast<int>(held));
-    set(name_text_, name_);
-    set(bank_text_, bank_program_);
+    held_text_ = held > 127 ? QStaticText(HeldText(state_))
+                            : Prepared(state_.sustain ? held_pedal_texts : held_texts,
+                                       static_cast<int>(held), [this] { return HeldText(state_); });
+    if (whole) {
+        name_text_.setText(name_);
+        bank_text_.setText(bank_program_);
+    }
 }
 
 void ChannelStrip::SetChosen(bool chosen) {
