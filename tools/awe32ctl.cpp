@@ -173,6 +173,16 @@ void StatusMidi(tools::JsonWriter& json) {
     });
 }
 
+// One JSON object on standard output; the exit code says whether it was written.
+template <typename Fill> int PrintObject(Fill fill) {
+    tools::JsonWriter json(std::cout);
+    json.BeginObject();
+    fill(json);
+    json.EndObject();
+    json.Finish();
+    return std::cout.good() ? 0 : 1;
+}
+
 // The sound engine: whether it runs, what it plays through and, when silent, why.
 void EngineFields(tools::JsonWriter& json, const card::EngineStatus& status) {
     json.Field("state", status.state);
@@ -293,12 +303,8 @@ int Engine(const Arguments& args) {
         return Fail("engine start: " + reason);
     if (args[0] == "stop" && !card::StopEngine(&reason))
         return Fail("engine stop: " + reason);
-    tools::JsonWriter json(std::cout);
-    json.BeginObject();
-    EngineFields(json, card::ReadEngineStatus());
-    json.EndObject();
-    json.Finish();
-    return std::cout.good() ? 0 : 1;
+    return PrintObject(
+        [](tools::JsonWriter& json) { EngineFields(json, card::ReadEngineStatus()); });
 }
 
 void RecorderFields(tools::JsonWriter& json, const card::RecorderStatus& status) {
@@ -325,12 +331,8 @@ int Record(const Arguments& args) {
         std::cout << reason << '\n';
         return std::cout.good() ? 0 : 1;
     }
-    tools::JsonWriter json(std::cout);
-    json.BeginObject();
-    RecorderFields(json, card::ReadRecorderStatus());
-    json.EndObject();
-    json.Finish();
-    return std::cout.good() ? 0 : 1;
+    return PrintObject(
+        [](tools::JsonWriter& json) { RecorderFields(json, card::ReadRecorderStatus()); });
 }
 
 struct Command {
