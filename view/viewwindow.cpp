@@ -63,8 +63,10 @@ ViewWindow::ViewWindow(std::string device, QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Keyboard->resize(Keyboard->sizeHint());
     scroll->setFixedHeight(Keyboard->height() + scroll->horizontalScrollBar()->sizeHint().height());
-    // Middle C in sight first.
-    scroll->horizontalScrollBar()->setValue(Keyboard->KeyRect(48).left());
+    // C3 to C7 in sight first, once the scroll area has its width.
+    QTimer::singleShot(0, scroll, [this, scroll] {
+        scroll->horizontalScrollBar()->setValue(Keyboard->KeyRect(48).left());
+    });
     left->addWidget(scroll);
     row->addLayout(left, 1);
     Panel = new CardPanel(central);
