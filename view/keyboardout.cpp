@@ -1,6 +1,6 @@
 #include "view/keyboardout.h"
 
-#include "station/midiout.h"
+#include "platform/windows/midiout.h"
 
 #include <cstring>
 
@@ -36,7 +36,7 @@ bool KeyboardOut::Open() {
     int found = -1;
     for (std::uint16_t d = 0; d < count; ++d) {
         const std::string name = DeviceName(d);
-        if (wanted_.empty() ? station::IsCardMidiDeviceName(name) : name == wanted_) {
+        if (wanted_.empty() ? platform::IsCardMidiDeviceName(name) : name == wanted_) {
             found = d;
             device_ = name;
         }
