@@ -164,7 +164,7 @@ std::string UserBanks::SelectedPath() const {
 }
 
 void UserBanks::ShowBankDescription(int bank) {
-    LSBKdescr->setText(FromBytes(awe::AweGetBankInfo(static_cast<std::uint16_t>(bank))));
+    LSBKdescr->setText(FromBytes(ctx_.Manager.AweGetBankInfo(static_cast<std::uint16_t>(bank))));
 }
 
 void UserBanks::ShowMemoryGauge() {
@@ -184,7 +184,7 @@ void UserBanks::StartBrowser(const std::string& sbk_path) {
 }
 
 void UserBanks::UpdateMemoryGauge() {
-    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    ctx_.Manager.AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     ShowMemoryGauge();
 }
 
@@ -192,7 +192,7 @@ void UserBanks::ShowInstrumentCount() {
     const auto bank = static_cast<std::uint16_t>(SpinBank->Value());
     int count = 0;
     for (int program = 0; program < station::kPrograms; ++program)
-        count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
+        count += !ctx_.Manager.AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
     LNrInstr->setText(count > 0 ? QString::number(count) + QLatin1String(kInstrumentsDefined)
                                 : QString());
 }
@@ -228,11 +228,11 @@ void UserBanks::SBKFileBoxDblClick() {
     {
         platform::WaitCursor wait;
         if (is_sbk)
-            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
+            ctx_.Manager.AweLoadBank(static_cast<std::uint16_t>(bank), path);
     }
     // A file that was not loaded is not recorded as the bank's file: the bank and SBWIN.INI
     // keep what they had.
-    const bool loaded = is_sbk && awe::AweLastResult == 0;
+    const bool loaded = is_sbk && ctx_.Manager.AweLastResult() == 0;
     if (!loaded)
         ShowError(kErrorLoading);
 
@@ -253,8 +253,8 @@ void UserBanks::SBKFileBoxDblClick() {
 
 void UserBanks::BSBKClearClick() {
     const int bank = SpinBank->Value();
-    awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
-    if (awe::AweLastResult == 0) {
+    ctx_.Manager.AweClearUserBank(static_cast<std::uint16_t>(bank));
+    if (ctx_.Manager.AweLastResult() == 0) {
         UpdateMemoryGauge();
         LSBKdescr->clear();
         LSBKFile->clear();

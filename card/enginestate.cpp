@@ -1,5 +1,6 @@
 #include "card/enginestate.h"
 
+#include "card/monotonicclock.h"
 #include "card/staterecord.h"
 #include "platform/programstart.h"
 #include "platform/windir.h"

@@ -44,8 +44,6 @@ struct MidiRing {
 static_assert(std::is_trivially_copyable_v<MidiRing>);
 static_assert(sizeof(MidiRing) == 32 + 64 * kRingSlots);
 
-std::uint64_t MonotonicNowNs();
-
 // A short message (status in bits 0..7, data bytes above), stamped now.
 void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_ns);
 // A long message, whole; one longer than kMaxRingMessage is counted as dropped.

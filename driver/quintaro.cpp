@@ -1,5 +1,6 @@
 #include "driver/quintaro.h"
 
+#include "card/card.h"
 #include "driver/interpreter.h"
 #include "platform/driverclient.h"
 #include "platform/handles.h"
@@ -28,13 +29,29 @@ MIDIOUTCAPS Capabilities() {
     return caps;
 }
 
+// This load's driver: made when the module is loaded (or at its first message, for a host
+// that sends none before), with the card opened; given back at DRV_FREE. Never a static
+// object: the host may send DRV_FREE late at exit, after static objects are gone.
+DriverState* driver_state = nullptr;
+
+DriverState& Driver() {
+    if (driver_state == nullptr)
+        driver_state = new DriverState(card::Open());
+    return *driver_state;
+}
+
+void Free() noexcept {
+    delete driver_state;
+    driver_state = nullptr;
+}
+
 void ShortMessage(std::uint32_t) {} // the device makes no sound
 
 // Prepared or not, open or not: the buffer is applied and handed back done. Nothing that goes
 // wrong while applying it may escape into the host.
 void LongMessage(const std::uint8_t* data, std::size_t length) {
     try {
-        ApplyConfigBuffer(data, static_cast<std::uint32_t>(length));
+        ApplyConfigBuffer(Driver(), data, static_cast<std::uint32_t>(length));
     } catch (...) {
     }
 }
@@ -43,6 +60,7 @@ void LongMessage(const std::uint8_t* data, std::size_t length) {
 constinit MidiOutDevice device{{Capabilities, ShortMessage, LongMessage, nullptr}};
 
 void Load() noexcept try {
+    Driver();
     RegisterDriverDescription(kDriverFileName, kDriverDescription);
 } catch (...) {
     // A description that cannot be registered does not keep the driver from loading.
@@ -76,7 +94,9 @@ std::uint32_t DRIVERPROC(std::uint32_t driver_id, std::uint16_t driver_handle,
     case DRV_OPEN: // any number of opens
     case DRV_CLOSE:
     case DRV_DISABLE:
+        return 1;
     case DRV_FREE:
+        quintaro::Free();
         return 1;
     case DRV_CONFIGURE:
         return quintaro::Configure(param1);

@@ -1,6 +1,5 @@
 #include "station/midiout.h"
 
-#include "access/awemanager.h"
 #include "platform/userservices.h"
 
 #include <cstring>
@@ -32,7 +31,8 @@ bool IsCardMidiDeviceName(const std::string& name) {
     return name.find("32") != std::string::npos && name.find("Sound Blaster") != std::string::npos;
 }
 
-MidiOutput::MidiOutput() : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
+MidiOutput::MidiOutput(awe::AweManager& manager)
+    : MidiOutput([&manager](std::uint32_t message) { manager.AweSendMidi(message); }) {}
 
 MidiOutput::MidiOutput(ManagerSender manager) : manager_(std::move(manager)) {}
 

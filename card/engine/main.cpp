@@ -1,6 +1,7 @@
 // awe32engine: the card's sound engine. Started by the card on first use (or by
 // `awe32ctl engine start`), one per Windows directory; it plays the card's MIDI ring through
 // FluidSynth and ends when it has been idle for a while, or when asked to.
+#include "card/monotonicclock.h"
 #include "card/engine/enginesettings.h"
 #include "card/engine/soundengine.h"
 #include "card/enginestate.h"

@@ -1,6 +1,7 @@
 #include "card/engine/soundengine.h"
 
 #include "card/engine/bankchoice.h"
+#include "card/monotonicclock.h"
 #include "card/engine/nrpnmap.h"
 #include "card/virtualcard.h"
 

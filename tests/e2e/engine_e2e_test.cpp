@@ -2,6 +2,7 @@
 // what it plays to a WAV file (Output=file), and the capture analysed here.
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/monotonicclock.h"
 #include "card/managerstate.h"
 #include "card/midiring.h"
 #include "card/synth.h"
