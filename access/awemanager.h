@@ -4,7 +4,7 @@
 // nothing. Not re-entrant: one parameter block and one instrument request serve every call.
 #include "access/awemanager_abi.h"
 #include "access/errorreporter.h"
-#include "platform/dynlib.h"
+#include "platform/windows/dynlib.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // Where a deliverable reaches the card: the port bus it was given and the EMU base port, from
 // which the EMU8000's and the mixer chip's ports are derived. Each deliverable owns one.
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "access/errorreporter.h"
 
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 namespace awe {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sound card as a program opens it. Opening gives the card's port bus, which the program
 // hands to whatever reaches the card through ports (the access layer's CardPorts).
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "card/monotonicclock.h"
 #include "card/staterecord.h"
-#include "platform/programstart.h"
-#include "platform/windir.h"
+#include "platform/windows/programstart.h"
+#include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cerrno>

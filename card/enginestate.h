@@ -1,7 +1,8 @@
 #pragma once
 // The card's sound engine as the other processes see it: the MIDI ring they append to, whether
 // an engine plays it, what it plays through and why it is silent. One shared record in the
-// Windows directory; the engine process (card/engine/) is its only reader and status writer.
+// Windows directory; the engine process (programs/awe32engine/) is its only reader and status
+// writer.
 //
 // Handing the card MIDI never fails and never waits: the message goes into the ring, and when
 // no engine runs one is started, detached, at most once every few seconds.

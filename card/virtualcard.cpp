@@ -4,7 +4,7 @@
 #include "card/mappedfile.h"
 #include "card/monotonicclock.h"
 #include "card/relaxedfield.h"
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include "access/cardports.h"
 #include "access/effectsengine.h"
 #include "access/errorreporter.h"
-#include "platform/inifile.h"
-#include "platform/ports.h"
+#include "platform/windows/inifile.h"
+#include "platform/windows/ports.h"
 #include "station/midiout.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "station/midiout.h"
 
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // leaves through. The route is either the card's manager library (message 401) or one of the
 // system's MIDI output devices; at most one is active, and with neither nothing is sent.
 #include "access/awemanager.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/mmsystem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // MERIDOLA as a user runs it: the built program under Xvfb, driven with xdotool, its MIDI sent
 // to the MIDI Monitor, with a fresh Windows directory and a fresh program folder.
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 
 #include "meridolaunderx.h"
 #include "xclient.h"

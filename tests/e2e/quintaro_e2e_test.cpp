@@ -1,6 +1,6 @@
 // QUINTARO as a user meets it: a sequencer plays configuration .syx files to the "Quintaro"
 // device and the card, read back with awe32ctl, and SBWIN.INI show the new settings.
-#include "platform/profile.h"
+#include "platform/windows/profile.h"
 #include "sysex/configmessage.h"
 #include "tests/support/soundfontwriter.h"
 #include "tests/support/testwindir.h"

@@ -7,8 +7,8 @@
 #include "access/mixerchip.h"
 #include "card/mappedfile.h"
 #include "card/virtualcard.h"
-#include "platform/ports.h"
-#include "platform/windir.h"
+#include "platform/windows/ports.h"
+#include "platform/windows/windir.h"
 #include "tests/support/testwindir.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 // The two exports' message table, called as the multimedia system calls them.
-#include "platform/handles.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/driver/loadeddriver.h"

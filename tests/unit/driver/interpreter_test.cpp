@@ -2,9 +2,9 @@
 // sent through MODM_LONGDATA to the loaded driver. The card is a recording port bus; the
 // manager library a stand-in that logs its calls.
 #include "access/emu8000.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
-#include "platform/userservices.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/userservices.h"
 #include "sysex/configmessage.h"
 #include "tests/support/recordingbus.h"
 #include "tests/support/scripteduserservices.h"

@@ -1,10 +1,10 @@
 // The engine's decisions as tables: settings, the card's NRPN units, the emulation's banks,
 // the effects registers and the mixer.
-#include "card/engine/bankchoice.h"
-#include "card/engine/effectmap.h"
-#include "card/engine/enginesettings.h"
-#include "card/engine/nrpnmap.h"
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
+#include "programs/awe32engine/bankchoice.h"
+#include "programs/awe32engine/effectmap.h"
+#include "programs/awe32engine/enginesettings.h"
+#include "programs/awe32engine/nrpnmap.h"
 #include "tests/support/nullportbus.h"
 
 #include <cmath>

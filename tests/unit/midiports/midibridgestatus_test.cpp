@@ -1,4 +1,4 @@
-#include "platform/midibridge.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ TEST(IsBridgeClientName, KnowsTheBridgesClientsAndJacksRenamingsOnly) {
 
 } // namespace
 
-#include "platform/profile.h"
-#include "platform/startmidibridge.h"
+#include "platform/windows/profile.h"
+#include "programs/midibridge/startbridge.h"
 
 namespace {
 

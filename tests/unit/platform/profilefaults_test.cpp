@@ -1,7 +1,7 @@
 // Settings files under faults: a writer stopped while it holds the lock, a FIFO in a file's
 // place, writers killed half-way, a full disk; and the list of files that could not be saved.
-#include "platform/profile.h"
-#include "platform/savefailures.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/savefailures.h"
 #include "tests/support/testwindir.h"
 
 #include <csignal>

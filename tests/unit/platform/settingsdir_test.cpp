@@ -1,4 +1,4 @@
-#include "platform/settingsdir.h"
+#include "platform/program/settingsdir.h"
 #include "tests/support/testwindir.h"
 
 #include <cstdlib>

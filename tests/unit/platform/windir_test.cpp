@@ -1,4 +1,4 @@
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 #include "tests/support/testwindir.h"
 
 #include <cstdlib>
