@@ -43,6 +43,8 @@ struct Machine {
     }
     QuietUserServices quiet;
     testsupport::TempWindowsDirectory windir;
+    awe::MessageBoxReporter reporter;
+    awe::AweManager manager{reporter};
 };
 
 Machine& TheMachine() {
@@ -66,7 +68,7 @@ void BM_InstrumentNames128(benchmark::State& state) {
     TheMachine();
     for (auto _ : state)
         for (std::uint16_t p = 0; p < 128; ++p)
-            benchmark::DoNotOptimize(manager.AweGetInstrumentName(0, p));
+            benchmark::DoNotOptimize(TheMachine().manager.AweGetInstrumentName(0, p));
 }
 BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
 
@@ -75,6 +77,7 @@ BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
 void BM_LoadBank(benchmark::State& state) {
     const std::uint64_t sample_bytes = static_cast<std::uint64_t>(state.range(0)) * 1024;
     const std::string path = WriteBank("BENCH.SF2", sample_bytes);
+    awe::AweManager& manager = TheMachine().manager;
     for (auto _ : state) {
         manager.AweLoadBank(1, path);
         if (manager.AweLastResult() != 0) {
