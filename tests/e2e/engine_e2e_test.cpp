@@ -1,7 +1,9 @@
 // The card heard: MIDI played with midiplay to the card's synth, the sound engine capturing
 // what it plays to a WAV file (Output=file), and the capture analysed here.
+#include "access/effectsengine.h"
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/card.h"
 #include "card/monotonicclock.h"
 #include "card/managerstate.h"
 #include "card/midiring.h"
@@ -87,7 +89,6 @@ std::vector<Event> operator+(std::vector<Event> a, const std::vector<Event>& b) 
 
 class EngineE2E : public ::testing::Test {
 protected:
-    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     void TearDown() override { RunProgram(kAwe32ctl, {"engine", "stop"}); }
 
     void Configure(const std::string& output, const std::string& soundfont,
@@ -128,6 +129,8 @@ protected:
     }
 
     TempWindowsDirectory windir;
+    awe::CardPorts ports{card::Open()};
+    awe::EffectsEngine effects{ports};
     fs::path capture = windir.file("capture.wav");
     long capture_start_ns = 0;
     int songs = 0;
@@ -136,7 +139,9 @@ protected:
 TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
     Configure("file", "/usr/share/sounds/sf2/TimGM6mb.sf2");
     Start();
-    const double at = Play(Note(0, 60, 0, 600) + std::vector<Event>{{1400, {0xB0, 7, 100}}});
+    // No reverb send: the card's power-on Hall 2 would carry the note on past its end.
+    const double at = Play(std::vector<Event>{{0, {0xB0, 91, 0}}} + Note(0, 60, 20, 600) +
+                           std::vector<Event>{{1400, {0xB0, 7, 100}}});
     const StereoAudio audio = StopAndRead();
     ASSERT_GT(audio.Seconds(), at + 1.3);
     const auto sounding = Span(audio.left, at + 0.15, at + 0.55);
@@ -151,7 +156,7 @@ TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
 
 TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {
     Configure("file", SineFont());
-    awe::MixerSetMaster(0);
+    awe::MixerSetMaster(ports, 0);
     Start();
     const double at = Play(Note(0, 60, 0, 500));
     const StereoAudio audio = StopAndRead();
@@ -159,7 +164,7 @@ TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {
     EXPECT_LT(PeakDb(audio.left), -80);
     EXPECT_LT(PeakDb(audio.right), -80);
     // The same note at full master volume is heard.
-    awe::MixerSetMaster(31);
+    awe::MixerSetMaster(ports, 31);
     Start();
     const double again = Play(Note(0, 60, 0, 500));
     const StereoAudio loud = StopAndRead();
@@ -179,7 +184,7 @@ TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
     };
     std::vector<double> tails;
     for (Case c : {Case{0, 127}, Case{4, 127}, Case{4, 0}}) {
-        awe::ApplyReverbPreset(c.type);
+        effects.ApplyReverbPreset(c.type);
         Start();
         const double at = Play(std::vector<Event>{{0, {0xB0, 91, c.send}}} + Note(0, 72, 20, 300) +
                                std::vector<Event>{{1700, {0xB0, 7, 100}}});
@@ -202,7 +207,7 @@ double StereoDifference(const StereoAudio& audio, double from, double to) {
 
 TEST_F(EngineE2E, ChorusWidensTheStereoDifference) {
     Configure("file", SineFont());
-    awe::ApplyChorusPreset(2);
+    effects.ApplyChorusPreset(2);
     std::vector<double> differences;
     for (int send : {0, 127}) {
         Start();
@@ -217,7 +222,7 @@ TEST_F(EngineE2E, MixerBassPlus12DbRaisesTheEnergyBelow150Hz) {
     Configure("file", SineFont());
     std::vector<double> low;
     for (int bass : {8, 14}) { // flat, +12 dB
-        awe::MixerSetBass(static_cast<std::uint8_t>(bass));
+        awe::MixerSetBass(ports, static_cast<std::uint8_t>(bass));
         Start();
         const double at = Play(Note(0, 36, 0, 700));
         low.push_back(EnergyBelow(Span(StopAndRead().left, at + 0.2, at + 0.6), 150));
@@ -435,8 +440,8 @@ TEST_F(EngineE2E, PlaysThroughAPulseAudioServer) {
     ASSERT_TRUE(pulse.ready()) << ReadFile(run / "server.log");
     setenv("PULSE_SERVER", pulse.server().c_str(), 1);
     WriteFile(windir.file("AWE32HW.INI"), "[Engine]\nOutput=auto\nSoundFont=" + SineFont() + "\n");
-    awe::MixerSetMaster(31);
-    awe::MixerSetMidi(31);
+    awe::MixerSetMaster(ports, 31);
+    awe::MixerSetMidi(ports, 31);
     const std::string status = Ctl({"engine", "start"});
     EXPECT_EQ(JsonText(status, "output"), "pulseaudio") << status;
     pulse.Record(run / "monitor.raw");

@@ -13,6 +13,7 @@
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
+#include "tests/support/nullportbus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +122,8 @@ protected:
     testsupport::ScriptedUserServices user;
     std::vector<std::uint32_t> manager_sent;
     station::MidiOutput midi{[this](std::uint32_t m) { manager_sent.push_back(m); }};
-    station::AppContext ctx{midi};
+    testsupport::NullPortBus bus;
+    station::AppContext ctx{midi, bus};
     QWidget page;
     std::unique_ptr<station::DeviceList> devices;
     std::unique_ptr<player::PlayPanel> panel;
