@@ -22,4 +22,11 @@ std::string StateError();
 // Power off and on: every register back to its power-on value, the counter from zero.
 void PowerCycle();
 
+// What a register holds, read without touching the pointer register or the lock: how the card's
+// sound engine follows the effects engine and the mixer. `data_port` is one of the EMU8000's
+// data ports at the card's base (0x620, 0xA20, 0xA22, 0xE20); another reads 0xFFFF. A card
+// that cannot be reached reads as after power-on.
+std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port);
+std::uint8_t PeekMixerRegister(std::uint8_t reg);
+
 } // namespace card

@@ -46,11 +46,6 @@ void Out16(std::uint16_t port, std::uint16_t value);
 void DisableInterrupts();
 void EnableInterrupts();
 
-// What a register holds, read without touching the pointer register or the lock: how the card's
-// sound engine follows the effects engine and the mixer. `data_port` is one of kEmuDataPorts;
-// an undecoded port reads 0xFFFF. A card that cannot be reached reads as after power-on.
-std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port);
-std::uint8_t PeekMixerRegister(std::uint8_t reg);
 
 // The state file of the current Windows directory.
 std::filesystem::path StatePath();

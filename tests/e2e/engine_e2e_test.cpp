@@ -13,12 +13,15 @@
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -192,6 +195,64 @@ TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
     }
     EXPECT_GT(tails[1], tails[0] + 3) << "Hall 2 " << tails[1] << " dB, Room 1 " << tails[0];
     EXPECT_LT(tails[2], -80) << "a reverb send of 0 leaves " << tails[2] << " dB";
+}
+
+// The left channel of one note from FluidSynth alone, with neither reverb nor chorus.
+std::vector<float> RenderAlone(const std::string& font, int program, int key, int velocity,
+                               double seconds) {
+    std::unique_ptr<fluid_settings_t, void (*)(fluid_settings_t*)> settings(new_fluid_settings(),
+                                                                           delete_fluid_settings);
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", 44100.0);
+    fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+    fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+    std::unique_ptr<fluid_synth_t, void (*)(fluid_synth_t*)> synth(new_fluid_synth(settings.get()),
+                                                                    delete_fluid_synth);
+    std::vector<float> left(static_cast<std::size_t>(seconds * 44100)), right(left.size());
+    if (fluid_synth_sfload(synth.get(), font.c_str(), 1) == FLUID_FAILED) {
+        ADD_FAILURE() << "FluidSynth cannot load " << font;
+        return left;
+    }
+    fluid_synth_program_change(synth.get(), 0, program);
+    fluid_synth_cc(synth.get(), 0, 91, 0);
+    fluid_synth_cc(synth.get(), 0, 93, 0);
+    fluid_synth_noteon(synth.get(), 0, key, velocity);
+    fluid_synth_write_float(synth.get(), static_cast<int>(left.size()), left.data(), 0, 1,
+                            right.data(), 0, 1);
+    return left;
+}
+
+// The card as powered on colours nothing: a note through the engine with both effect sends at 0
+// has, band by band from 63 Hz to 8 kHz, the spectrum of the same note from FluidSynth alone,
+// within 1.5 dB of the median difference (the levels differ by the mixer's gain). A card whose
+// equalizer decoded as its lowest setting had -10 dB shelves at 100 Hz and 8 kHz.
+TEST_F(EngineE2E, ThePowerOnCardPlaysFlat) {
+    const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    // "Seashore": a broadband sound in every band, and one of the few presets of this font that
+    // carries no reverb or chorus send of its own (the card's power-on Hall 2 and Chorus 3
+    // would be heard through such a send, FluidSynth alone has neither).
+    constexpr int kProgram = 122, kKey = 48, kVelocity = 100;
+    Configure("file", font);
+    Start();
+    const std::vector<Event> dry{{0, {0xB0, 91, 0}}, {0, {0xB0, 93, 0}}, {0, {0xC0, kProgram}}};
+    const double at = Play(dry + Note(0, kKey, 20, 1500, kVelocity));
+    const StereoAudio card = StopAndRead();
+    ASSERT_GT(card.Seconds(), at + 1.3);
+    // From a quarter of a second after the note-on: the attack is over in both.
+    const auto heard = Span(card.left, at + 0.27, at + 1.3);
+
+    const auto alone = Span(RenderAlone(font, kProgram, kKey, kVelocity, 1.3), 0.25, 1.3);
+
+    const std::vector<double> centres{63, 125, 250, 500, 1000, 2000, 4000, 8000};
+    const std::vector<double> a = OctaveBandsDb(heard, centres), b = OctaveBandsDb(alone, centres);
+    std::vector<double> difference;
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        difference.push_back(a[i] - b[i]);
+    std::vector<double> sorted = difference;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = (sorted[3] + sorted[4]) / 2;
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        EXPECT_NEAR(difference[i], median, 1.5)
+            << centres[i] << " Hz: card " << a[i] << " dB, FluidSynth alone " << b[i] << " dB";
 }
 
 // Energy of left minus right relative to left plus right.
