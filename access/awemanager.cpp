@@ -188,5 +188,4 @@ void AweManager::AweSendMidi(std::uint32_t message) {
     ReportFailure("Cannot send MIDI message !");
 }
 
-
 } // namespace awe

@@ -244,8 +244,7 @@ std::uint16_t EmuReadWord(const CardPorts& ports, std::uint16_t pointer, std::ui
     return bus.In16(DataPort(ports, data_port));
 }
 
-std::uint32_t EmuReadDword(const CardPorts& ports, std::uint16_t pointer,
-                           std::uint16_t data_port) {
+std::uint32_t EmuReadDword(const CardPorts& ports, std::uint16_t pointer, std::uint16_t data_port) {
     platform::PortBus& bus = ports.Bus();
     platform::InterruptsDisabled guard(bus);
     const std::uint16_t port = DataPort(ports, data_port);

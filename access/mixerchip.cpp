@@ -1,6 +1,5 @@
 #include "access/mixerchip.h"
 
-
 #include <array>
 
 namespace awe {
@@ -54,7 +53,8 @@ void WritePair(const CardPorts& ports, std::uint8_t left, std::uint8_t value) {
     WriteRegister(ports, static_cast<std::uint8_t>(left + 1), value);
 }
 
-void SetLevel(const CardPorts& ports, std::uint8_t left, std::uint8_t level, std::uint8_t max, int shift) {
+void SetLevel(const CardPorts& ports, std::uint8_t left, std::uint8_t level, std::uint8_t max,
+              int shift) {
     // Out of range would spill into the neighbouring bits of the byte: nothing is written.
     if (level > max)
         return;

@@ -1,11 +1,11 @@
 #include "app/piano.h"
 
-#include "card/card.h"
 #include "app/capturebox.h"
 #include "app/dialogcapture.h"
 #include "app/menucapture.h"
 #include "banks/frmsbku.h"
 #include "banks/userbanks.h"
+#include "card/card.h"
 #include "controls/lbleffct.h"
 #include "effects/effectsmanager.h"
 #include "keyboard/controllers.h"
@@ -55,9 +55,8 @@ private:
 TfrmPiano::TfrmPiano(Options options)
     : QWidget(nullptr),
       midi_(options.manager_sender ? std::move(options.manager_sender)
-                                   : station::MidiOutput::ManagerSender([this](std::uint32_t m) {
-                                         ctx_.Manager.AweSendMidi(m);
-                                     })),
+                                   : station::MidiOutput::ManagerSender(
+                                         [this](std::uint32_t m) { ctx_.Manager.AweSendMidi(m); })),
       ctx_(midi_, options.bus ? *options.bus : card::Open()),
       start_midi_bridge_(options.start_midi_bridge) {
     ctx_.ProgramDir = std::move(options.program_dir);

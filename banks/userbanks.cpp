@@ -192,7 +192,8 @@ void UserBanks::ShowInstrumentCount() {
     const auto bank = static_cast<std::uint16_t>(SpinBank->Value());
     int count = 0;
     for (int program = 0; program < station::kPrograms; ++program)
-        count += !ctx_.Manager.AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
+        count +=
+            !ctx_.Manager.AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
     LNrInstr->setText(count > 0 ? QString::number(count) + QLatin1String(kInstrumentsDefined)
                                 : QString());
 }

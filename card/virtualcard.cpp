@@ -73,7 +73,6 @@ void ResetMixer(CardState& s) {
         StoreRelaxed(s.mixer[reg], kMixerResetValues[reg]);
 }
 
-
 void PowerOn(void* record);
 
 // The card of one Windows directory, known by the $WINDIR it was made for.
@@ -194,7 +193,6 @@ void ByteOut(CardState& s, std::uint16_t port, std::uint8_t value) {
     }
 }
 
-
 // The ports of one record, before anyone else can reach it: what the card's power-on writes
 // through. No lock: the record is being made, or renewed under its lock.
 class RecordBus final : public platform::PortBus {
@@ -205,8 +203,7 @@ public:
     }
     void Out8(std::uint16_t port, std::uint8_t value) override {
         if (IsEmuPort(port))
-            EmuWrite(s_, port,
-                     static_cast<std::uint16_t>((EmuRead(s_, port) & 0xFF00) | value));
+            EmuWrite(s_, port, static_cast<std::uint16_t>((EmuRead(s_, port) & 0xFF00) | value));
         else
             ByteOut(s_, port, value);
     }

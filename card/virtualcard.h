@@ -46,7 +46,6 @@ void Out16(std::uint16_t port, std::uint16_t value);
 void DisableInterrupts();
 void EnableInterrupts();
 
-
 // The state file of the current Windows directory.
 std::filesystem::path StatePath();
 

@@ -1,8 +1,8 @@
 // awe32engine: the card's sound engine. Started by the card on first use (or by
 // `awe32ctl engine start`), one per Windows directory; it plays the card's MIDI ring through
 // FluidSynth and ends when it has been idle for a while, or when asked to.
-#include "card/monotonicclock.h"
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "card/soundfont.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/singleinstance.h"

@@ -1,7 +1,7 @@
 #include "programs/awe32engine/soundengine.h"
 
-#include "card/monotonicclock.h"
 #include "card/card.h"
+#include "card/monotonicclock.h"
 #include "programs/awe32engine/bankchoice.h"
 #include "programs/awe32engine/nrpnmap.h"
 

@@ -4,9 +4,9 @@
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
 #include "card/card.h"
-#include "card/monotonicclock.h"
 #include "card/managerstate.h"
 #include "card/midiring.h"
+#include "card/monotonicclock.h"
 #include "card/synth.h"
 #include "tests/support/audioanalysis.h"
 #include "tests/support/sinesoundfont.h"
@@ -201,12 +201,12 @@ TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
 std::vector<float> RenderAlone(const std::string& font, int program, int key, int velocity,
                                double seconds) {
     std::unique_ptr<fluid_settings_t, void (*)(fluid_settings_t*)> settings(new_fluid_settings(),
-                                                                           delete_fluid_settings);
+                                                                            delete_fluid_settings);
     fluid_settings_setnum(settings.get(), "synth.sample-rate", 44100.0);
     fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
     fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
     std::unique_ptr<fluid_synth_t, void (*)(fluid_synth_t*)> synth(new_fluid_synth(settings.get()),
-                                                                    delete_fluid_synth);
+                                                                   delete_fluid_synth);
     std::vector<float> left(static_cast<std::size_t>(seconds * 44100)), right(left.size());
     if (fluid_synth_sfload(synth.get(), font.c_str(), 1) == FLUID_FAILED) {
         ADD_FAILURE() << "FluidSynth cannot load " << font;

@@ -5,9 +5,9 @@
 #include "platform/windows/midiout.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/testwindir.h"
 #include "tests/support/xvfb.h"
-#include "tests/support/nullportbus.h"
 #include "xprobe.h"
 
 #include <QGuiApplication>

@@ -36,7 +36,8 @@ void BM_ResetWritesOnly(benchmark::State& state) {
         awe::EmuSendInitArray(card.ports, awe::BaseInitArray, false);
         awe::EmuSendInitArray(card.ports, awe::BaseInitArray, true);
         for (std::uint16_t c = 0; c < 20; ++c)
-            awe::EmuWriteDword(card.ports, static_cast<std::uint16_t>(0x20 + c), awe::kDataPort1, 0);
+            awe::EmuWriteDword(card.ports, static_cast<std::uint16_t>(0x20 + c), awe::kDataPort1,
+                               0);
         awe::EmuSendInitArray(card.ports, card.effects.EqInitArray(), true);
         for (std::uint16_t pointer : {0x29, 0x2A, 0x2D, 0x2E})
             awe::EmuWriteDword(card.ports, pointer, awe::kDataPort1, 0);

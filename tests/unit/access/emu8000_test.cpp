@@ -327,8 +327,9 @@ TEST_F(Emu8000Test, EqualizerPatchesTwelveWordsAndKeepsTheRest) {
             expected[positions[i]] = c.words[i];
         EXPECT_EQ(engine.EqInitArray(), expected);
         // The encoder alone gives the same twelve words, with no bus and no state.
-        EXPECT_EQ(awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(c.bass, c.treble)),
-                  expected);
+        EXPECT_EQ(
+            awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(c.bass, c.treble)),
+            expected);
     }
 }
 

@@ -89,7 +89,8 @@ TEST_F(BindingTest, EachFailedOperationShowsItsOwnBoxAfterTheCall) {
     } cases[] = {
         {"308", [&] { manager.AweGetDramInfo(total, free); }, "Cannot get AWE DRAM info!"},
         {"908", [&] { manager.AweLoadBank(1, "/banks/piano.sbk"); }, "Cannot load .SBK file !"},
-        {"906", [&] { EXPECT_EQ(manager.AweGetEmulation(), 0); }, "Cannot get synth emulation info !"},
+        {"906", [&] { EXPECT_EQ(manager.AweGetEmulation(), 0); },
+         "Cannot get synth emulation info !"},
         {"907", [&] { manager.AweSetEmulation(1); }, "Cannot set synth bank !"},
         {"909", [&] { EXPECT_EQ(manager.AweGetBankInfo(1), ""); }, "Cannot get SBK info !"},
         {"910", [&] { manager.AweClearUserBank(1); }, "Cannot clear user bank !"},

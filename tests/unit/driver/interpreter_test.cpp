@@ -114,7 +114,8 @@ protected:
 
     // One buffer, as the driver's device hands it over.
     void Send(const Bytes& buffer) {
-        quintaro::ApplyConfigBuffer(driver, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+        quintaro::ApplyConfigBuffer(driver, buffer.data(),
+                                    static_cast<std::uint32_t>(buffer.size()));
     }
 
     std::vector<std::string> ManagerCalls() const {

@@ -102,8 +102,8 @@ TEST(EffectMap, BuiltInTypesAreKnownAgainAndCustomOnesScale) {
 TEST(EffectMap, TheEqualizerWordsDecodeToTheirSettings) {
     for (auto [bass, treble] : std::vector<std::pair<int, int>>{{5, 5}, {0, 11}, {11, 0}, {7, 2}}) {
         // What the chip holds after ApplyEmuEqualizer: the encoder's words in the array.
-        awe::InitArray words = awe::WithEqualizer(awe::kEqInitArrayAtLoad,
-                                                  awe::EncodeEqualizer(bass, treble));
+        awe::InitArray words =
+            awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(bass, treble));
         words[0x2A % 32] ^= 0x1234; // a chorus write over one of the words changes nothing
         EXPECT_EQ(DecodeEqualizer(words), (EqualizerSetting{bass, treble}));
     }

@@ -1,9 +1,9 @@
 #include "station/sysexfile.h"
 
 #include "station/context.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
-#include "tests/support/nullportbus.h"
 
 #include <gtest/gtest.h>
 

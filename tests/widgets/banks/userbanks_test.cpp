@@ -188,7 +188,8 @@ TEST_F(UserBanksPage, AnEmulationChangeReadsTheSoundMemoryIntoTheGauge) {
     const int free_before = CardFreeK();
     LoadByDoubleClick("PIANO.SBK", 5);
     ASSERT_LT(ub->RAMGauge->CurValue(), free_before);
-    window->Context().Manager.AweClearUserBank(5); // behind the group's back: the gauge does not see it yet
+    window->Context().Manager.AweClearUserBank(
+        5); // behind the group's back: the gauge does not see it yet
     ASSERT_EQ(CardFreeK(), free_before);
     EXPECT_LT(ub->RAMGauge->CurValue(), free_before);
     Pick(window->Instrument->SelectSyn, 1);

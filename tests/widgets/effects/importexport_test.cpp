@@ -98,7 +98,8 @@ TEST_F(EffectFiles, ExportOfZeroRowsIs73BytesAndImportsBackAsZeros) {
     Import(program_dir / "out.syx");
     for (int r = 0; r < 28; ++r)
         EXPECT_EQ(effects::RowValue(Row(r)), 0) << r;
-    EXPECT_EQ(ctx.Effects.CustomReverb, awe::ReverbParameterBlock{}); // a SysEx import sets the block
+    EXPECT_EQ(ctx.Effects.CustomReverb,
+              awe::ReverbParameterBlock{}); // a SysEx import sets the block
 }
 
 TEST_F(EffectFiles, ReverbExportThenImportGivesBackEveryRow) {

@@ -22,7 +22,8 @@ TEST_F(InstrumentsPage, ListsHold128NumberedProgramsOfTheManagersNames) {
     StartOnKeyboardPage();
     for (QComboBox* list : {in->UInstr, in->LInstr}) {
         ASSERT_EQ(list->count(), 128);
-        EXPECT_EQ(list->itemText(0), keyboard::InstrumentEntry(0, window->Context().Manager.AweGetInstrumentName(0, 0)));
+        EXPECT_EQ(list->itemText(0), keyboard::InstrumentEntry(
+                                         0, window->Context().Manager.AweGetInstrumentName(0, 0)));
         EXPECT_GT(list->itemText(0).size(), 4);
         EXPECT_TRUE(list->itemText(7).startsWith("007:"));
         EXPECT_TRUE(list->itemText(127).startsWith("127:"));
@@ -59,7 +60,8 @@ TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndPro
     in->SLBank->SetValue(8);
     EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
     EXPECT_EQ(in->LInstr->itemText(0), before); // bank 0's names stay
-    EXPECT_NE(keyboard::InstrumentEntry(0, window->Context().Manager.AweGetInstrumentName(8, 0)), before);
+    EXPECT_NE(keyboard::InstrumentEntry(0, window->Context().Manager.AweGetInstrumentName(8, 0)),
+              before);
 }
 
 TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {

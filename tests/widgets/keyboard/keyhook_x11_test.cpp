@@ -4,9 +4,9 @@
 #include "keyboard/keyboardpiano.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/xkeyboard.h"
 #include "tests/support/xvfb.h"
-#include "tests/support/nullportbus.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -10,10 +10,10 @@
 #include "station/devicelist.h"
 #include "station/midiout.h"
 #include "station/settings.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
-#include "tests/support/nullportbus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
