@@ -15,6 +15,7 @@ public:
     void Out16(std::uint16_t port, std::uint16_t value) override { card::Out16(port, value); }
     void DisableInterrupts() override { card::DisableInterrupts(); }
     void EnableInterrupts() override { card::EnableInterrupts(); }
+    std::string Problem() override { return card::StateError(); }
 };
 
 } // namespace

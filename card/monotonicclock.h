@@ -5,6 +5,7 @@
 
 namespace card {
 
+// Safe on the audio thread: no lock, no allocation, no system call (read through the vDSO).
 std::uint64_t MonotonicNowNs();
 
 } // namespace card

@@ -148,8 +148,11 @@ void StatusBanks(tools::JsonWriter& json, const awe::CardPorts&) {
     json.EndArray();
 }
 
+// Read before anything is printed, so that a record that cannot be read fails the command.
+card::SynthStatus g_synth_status;
+
 void StatusMidi(tools::JsonWriter& json, const awe::CardPorts&) {
-    const card::SynthStatus status = card::ReadSynthStatus();
+    const card::SynthStatus& status = g_synth_status;
     json.Object("midi", [&] {
         json.Field("received", status.received);
         json.Key("last");
@@ -226,6 +229,12 @@ int Status(const Arguments& args) {
         return Fail("status takes no arguments, got '" + args.front() + "'");
     if (!CardOnTheBus())
         return 1;
+    g_synth_status = card::ReadSynthStatus();
+    if (!g_synth_status.error.empty()) {
+        std::cerr << "awe32ctl: the synthesizer's record cannot be read: " << g_synth_status.error
+                  << '\n';
+        return 1;
+    }
     // The card where it sits on the bus.
     awe::CardPorts ports(card::Open());
     ports.SetEmuBasePort(static_cast<std::uint16_t>(card::kBasePort + 0x400));

@@ -5,6 +5,7 @@
 #include "platform/windows/handles.h"
 #include "platform/windows/mcisequencer.h"
 #include "platform/windows/mmsystem.h"
+#include "platform/windows/savefailures.h"
 #include "platform/windows/windir.h"
 
 #include <cerrno>
@@ -100,6 +101,14 @@ std::string CheckSysEx(const std::vector<std::uint8_t>& bytes) {
     return {};
 }
 
+// What the driver recorded of its failure: "; " and a reason a place, or nothing.
+std::string Reasons() {
+    std::string text;
+    for (const SaveFailure& failure : TakeSaveFailures())
+        text += "; " + failure.file + ": " + failure.reason;
+    return text;
+}
+
 int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
     // The notification comes to this program's task; the loop below delivers it.
     bool done = false;
@@ -131,7 +140,8 @@ int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
     DispatchPostedMessages(); // MOM_CLOSE
     SetTaskHandler(nullptr);
     if (result != MMSYSERR_NOERROR)
-        return Fail("the device refused the message (error " + std::to_string(result) + ")");
+        return Fail("the device refused the message (error " + std::to_string(result) + ")" +
+                    Reasons());
     if (!done)
         return Fail("the device did not finish the message");
     return 0;

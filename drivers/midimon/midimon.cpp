@@ -27,12 +27,7 @@ char log_path[PATH_MAX] = {};
 std::uint8_t running_status = 0;
 
 MIDIOUTCAPS Capabilities() {
-    MIDIOUTCAPS caps{};
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, kDeviceName, sizeof caps.szPname - 1);
-    caps.wTechnology = MOD_MIDIPORT;
-    caps.wChannelMask = 0xFFFF;
-    return caps;
+    return MakeDevCaps(kDeviceName, MOD_MIDIPORT);
 }
 
 // One line, written whole with one write to a log opened for appending: other processes see

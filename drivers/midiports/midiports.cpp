@@ -48,12 +48,7 @@ Driver& TheDriver() {
 }
 
 MIDIOUTCAPS Capabilities(const std::string& name) {
-    MIDIOUTCAPS caps{};
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, name.c_str(), sizeof caps.szPname - 1);
-    caps.wTechnology = MOD_MIDIPORT;
-    caps.wChannelMask = 0xFFFF;
-    return caps;
+    return MakeDevCaps(name, MOD_MIDIPORT);
 }
 
 std::unique_ptr<RtMidiOut> NewOut(RtMidi::Api api, midiports::ErrorTrap& trap) {

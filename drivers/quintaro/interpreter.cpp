@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace quintaro {
@@ -21,6 +22,33 @@ using Body = std::span<const std::uint8_t>;
 
 constexpr std::size_t kMaxStoredPath = 254;
 constexpr int kEqualizerMax = awe::kEqualizerSettings - 1;
+
+// A setting that could not be recorded is a failure of the message, told once the rest of the
+// message is applied; the profile functions have noted the file and the system's reason.
+[[noreturn]] void NotRecorded() {
+    throw std::runtime_error(std::string(kSettingsFile) + " could not be written");
+}
+
+bool Record(std::string_view section, std::string_view key, std::string_view value) {
+    return platform::WritePrivateProfileString(section, key, value, kSettingsFile);
+}
+
+// Register writes that did not reach the card are a failure of the message.
+void CheckCardReached(const DriverState& driver) {
+    if (const std::string problem = driver.ports.Bus().Problem(); !problem.empty())
+        throw std::runtime_error("the card cannot be reached: " + problem);
+}
+
+// Closes the manager library at the end of a message that opened it, also when it fails.
+struct ManagerClose {
+    explicit ManagerClose(awe::AweManager& manager) : manager_(manager) {}
+    ManagerClose(const ManagerClose&) = delete;
+    ManagerClose& operator=(const ManagerClose&) = delete;
+    ~ManagerClose() { manager_.AweClose(); }
+
+private:
+    awe::AweManager& manager_;
+};
 
 std::string Decimal(int value) {
     char text[12];
@@ -64,9 +92,10 @@ void ApplyChorus(DriverState& driver, Body body) {
     driver.effects.ApplyCustomChorus();
 }
 
-void ApplyMixer(DriverState& driver, Body body) {
+// False when the equalizer could not be recorded.
+bool ApplyMixer(DriverState& driver, Body body) {
     if (body.size() < sysex::kMixerBodyBytes)
-        return;
+        return true;
     const std::uint8_t eq_treble = body[5];
     const std::uint8_t eq_bass = body[6];
     awe::MixerSetMaster(driver.ports, body[0]);
@@ -76,13 +105,16 @@ void ApplyMixer(DriverState& driver, Body body) {
     awe::MixerSetMidi(driver.ports, body[4]);
     driver.effects.ApplyEmuEqualizer(eq_bass, eq_treble);
     // SBWIN.INI keeps the equalizer the card has; a setting outside 0..11 was not applied.
+    // Treble, then bass, in one write of the file: one wait when another program holds it.
+    bool recorded = true;
     if (eq_treble <= kEqualizerMax && eq_bass <= kEqualizerMax) {
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kTreble, Decimal(eq_treble),
-                                            kSettingsFile);
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kBass, Decimal(eq_bass),
-                                            kSettingsFile);
+        const std::string treble = Decimal(eq_treble);
+        const std::string bass = Decimal(eq_bass);
+        const platform::ProfileWrite writes[] = {{sbwin::kTreble, treble}, {sbwin::kBass, bass}};
+        recorded = platform::WritePrivateProfileStrings(sbwin::kAwe32, writes, kSettingsFile);
     }
     awe::MixerSetGain(driver.ports, body[7]);
+    return recorded;
 }
 
 void ApplyEmulation(DriverState& driver, Body body) {
@@ -92,40 +124,46 @@ void ApplyEmulation(DriverState& driver, Body body) {
     awe::AweManager manager(driver.reporter);
     if (!manager.AweOpen())
         return;
+    const ManagerClose close(manager);
     if (manager.AweGetEmulation() != emulation) {
         platform::WaitCursor wait;
         manager.AweSetEmulation(emulation);
-        platform::WritePrivateProfileString(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation),
-                                            kSettingsFile);
+        if (!Record(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation)))
+            NotRecorded();
     }
-    manager.AweClose();
 }
 
 void LoadUserBank(DriverState& driver, int bank, const std::string& path) {
+    bool recorded = true;
     if (const auto key = sbwin::UserBankKey(bank)) {
         const std::string stored = platform::GetPrivateProfileString(sbwin::kUserBank, *key, "",
                                                                      kSettingsFile, kMaxStoredPath);
         if (stored == path)
             return; // loaded already
         // Recorded before the load and whatever its outcome.
-        platform::WritePrivateProfileString(sbwin::kUserBank, *key, path, kSettingsFile);
+        recorded = Record(sbwin::kUserBank, *key, path);
     }
-    platform::WaitCursor wait;
-    awe::AweManager manager(driver.reporter);
-    if (manager.AweOpen()) {
-        manager.AweLoadBank(static_cast<std::uint16_t>(bank), path);
-        manager.AweClose();
+    {
+        platform::WaitCursor wait;
+        awe::AweManager manager(driver.reporter);
+        if (manager.AweOpen()) {
+            manager.AweLoadBank(static_cast<std::uint16_t>(bank), path);
+            manager.AweClose();
+        }
     }
+    if (!recorded)
+        NotRecorded();
 }
 
 void ClearUserBank(DriverState& driver, int bank) {
     awe::AweManager manager(driver.reporter);
     if (!manager.AweOpen())
         return;
+    const ManagerClose close(manager);
     manager.AweClearUserBank(static_cast<std::uint16_t>(bank));
     if (const auto key = sbwin::UserBankKey(bank))
-        platform::WritePrivateProfileString(sbwin::kUserBank, *key, "", kSettingsFile);
-    manager.AweClose();
+        if (!Record(sbwin::kUserBank, *key, ""))
+            NotRecorded();
 }
 
 void ApplyUserBank(DriverState& driver, Body body) {
@@ -152,13 +190,19 @@ void ApplyConfigBuffer(DriverState& driver, const std::uint8_t* data, std::uint3
     switch (payload.kind()) {
     case sysex::kKindReverb:
         ApplyReverb(driver, body);
+        CheckCardReached(driver);
         break;
     case sysex::kKindChorus:
         ApplyChorus(driver, body);
+        CheckCardReached(driver);
         break;
-    case sysex::kKindMixer:
-        ApplyMixer(driver, body);
+    case sysex::kKindMixer: {
+        const bool recorded = ApplyMixer(driver, body);
+        CheckCardReached(driver);
+        if (!recorded)
+            NotRecorded();
         break;
+    }
     case sysex::kKindUserBank:
         ApplyUserBank(driver, body);
         break;

@@ -12,7 +12,9 @@ namespace quintaro {
 inline constexpr const char* kSettingsFile = sbwin::kFileName;
 
 // `data` may be null; nothing outside `data`'s first `length` bytes is read. The manager
-// library is opened for the message that needs it and closed after it, and reports nothing.
+// library is opened for the message that needs it and closed after it, and shows nothing.
+// Throws std::runtime_error with the reason when the card could not be reached or SBWIN.INI
+// not written; what could be applied is applied all the same.
 void ApplyConfigBuffer(DriverState& driver, const std::uint8_t* data, std::uint32_t length);
 
 } // namespace quintaro

@@ -16,17 +16,7 @@ namespace quintaro {
 namespace {
 
 MIDIOUTCAPS Capabilities() {
-    MIDIOUTCAPS caps{};
-    caps.wMid = 0;
-    caps.wPid = 0;
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, kProductName, sizeof caps.szPname - 1);
-    caps.wTechnology = MOD_MIDIPORT;
-    caps.wVoices = 1;
-    caps.wNotes = 1;
-    caps.wChannelMask = 0xFFFF;
-    caps.dwSupport = 0;
-    return caps;
+    return platform::MakeDevCaps(kProductName, MOD_MIDIPORT, 1);
 }
 
 // This load's driver: made when the module is loaded (or at its first message, for a host
@@ -47,13 +37,10 @@ void Free() noexcept {
 
 void ShortMessage(std::uint32_t) {} // the device makes no sound
 
-// Prepared or not, open or not: the buffer is applied and handed back done. Nothing that goes
-// wrong while applying it may escape into the host.
+// Prepared or not, open or not: the buffer is applied and handed back done. What goes wrong
+// while applying it is thrown to the device, which answers the host with an error.
 void LongMessage(const std::uint8_t* data, std::size_t length) {
-    try {
-        ApplyConfigBuffer(Driver(), data, static_cast<std::uint32_t>(length));
-    } catch (...) {
-    }
+    ApplyConfigBuffer(Driver(), data, static_cast<std::uint32_t>(length));
 }
 
 // Constant-initialized, so that every load of the module starts with the device closed.

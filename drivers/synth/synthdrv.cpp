@@ -6,6 +6,8 @@
 #include "platform/windows/mmsystem.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 using namespace platform;
 
@@ -17,17 +19,21 @@ constexpr std::uint16_t kTechnologySynth = 2; // an internal synthesizer, not a 
 constexpr std::uint16_t kVoices = 32;         // the EMU8000's oscillators
 
 MIDIOUTCAPS Capabilities() {
-    MIDIOUTCAPS caps{};
-    caps.wMid = 0;
-    caps.wPid = 0;
-    caps.vDriverVersion = 1;
-    std::strncpy(caps.szPname, kDeviceName, sizeof caps.szPname - 1);
-    caps.wTechnology = kTechnologySynth;
-    caps.wVoices = kVoices;
-    caps.wNotes = kVoices;
-    caps.wChannelMask = 0xFFFF;
-    caps.dwSupport = 0;
-    return caps;
+    return MakeDevCaps(kDeviceName, kTechnologySynth, kVoices);
+}
+
+// A message the synthesizer could not take fails with its reason (MidiOutDevice answers the
+// host with an error).
+void ShortMessage(std::uint32_t message) {
+    std::string reason;
+    if (!card::SynthShortMessage(message, &reason))
+        throw std::runtime_error(reason);
+}
+
+void LongMessage(const std::uint8_t* data, std::size_t length) {
+    std::string reason;
+    if (!card::SynthLongMessage(data, length, &reason))
+        throw std::runtime_error(reason);
 }
 
 // Silences what is sounding: All Notes Off on every channel.
@@ -36,8 +42,7 @@ void Reset() {
         card::SynthShortMessage(0xB0 | channel | (123u << 8));
 }
 
-constinit MidiOutDevice device{
-    {Capabilities, card::SynthShortMessage, card::SynthLongMessage, Reset}};
+constinit MidiOutDevice device{{Capabilities, ShortMessage, LongMessage, Reset}};
 
 } // namespace
 

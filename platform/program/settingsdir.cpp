@@ -15,11 +15,6 @@ namespace platform {
 
 namespace {
 
-bool Exists(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
 std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
         dir += '/';
@@ -37,9 +32,7 @@ void CopyIfMissing(const fs::path& source, const fs::path& target) {
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0644); // whatever the umask
     bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     written = fsync(fd) == 0 && written;
     close(fd);
@@ -59,11 +52,11 @@ fs::path UserSettingsDirectory() {
 
 fs::path ShippedIni(const fs::path& program_dir) {
     const fs::path beside = FindFileIgnoringCase(program_dir, kProgramIniName);
-    if (Exists(beside))
+    if (EntryExists(beside))
         return beside;
     const fs::path installed =
         (program_dir / ".." / "share" / "meridola" / kProgramIniName).lexically_normal();
-    if (Exists(installed))
+    if (EntryExists(installed))
         return installed;
     return {};
 }
@@ -71,14 +64,19 @@ fs::path ShippedIni(const fs::path& program_dir) {
 std::string SettingsDirectoryFor(const fs::path& program_dir) {
     // Only a folder that has its own MERIDOLA.INI keeps the files: an installed program's folder
     // is shared by every program of the system, even where it is writable (by root).
-    if (Exists(FindFileIgnoringCase(program_dir, kProgramIniName)) &&
+    if (EntryExists(FindFileIgnoringCase(program_dir, kProgramIniName)) &&
         access(program_dir.c_str(), W_OK) == 0)
         return WithSlash(program_dir.string());
 
     const fs::path user = UserSettingsDirectory();
-    std::error_code ec;
-    fs::create_directories(user, ec);
-    if (!Exists(FindFileIgnoringCase(user, kProgramIniName)))
+    // The user's alone, as the Windows directory: whoever can enter it could hold the lock of
+    // a settings file and stall every writer.
+    CreatePrivateDirectory(user);
+    // One made before under a lax umask is ours all the same: it is closed to others now.
+    if (struct stat st{}; lstat(user.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                          st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(user.c_str(), 0700);
+    if (!EntryExists(FindFileIgnoringCase(user, kProgramIniName)))
         if (const fs::path shipped = ShippedIni(program_dir); !shipped.empty())
             CopyIfMissing(shipped, user / kProgramIniName);
     return WithSlash(user.string());

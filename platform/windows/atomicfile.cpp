@@ -29,10 +29,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 // Fills the open temporary `fd` and renames `temp` over `path`; removes `temp` on failure.
 bool Complete(int fd, const std::filesystem::path& temp, const std::filesystem::path& path,
               std::span<const std::uint8_t> bytes, std::string* reason) {
+    // An existing file keeps its permissions, a new one is the user's to write and others' to
+    // read; others never get to write one, whatever the umask or the old file's mode.
     struct stat old {};
     bool ok = WriteAll(fd, bytes);
-    if (ok && stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    const mode_t mode =
+        stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 0644 : 0644;
+    ok = ok && fchmod(fd, mode) == 0;
     ok = ok && fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
@@ -73,8 +76,8 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std:
         std::string name = path.string() + ".~";
         for (int i = 0; i < 6; ++i)
             name += kLetters[random() % (sizeof kLetters - 1)];
-        // 0666 less the umask, as any new file of the user's.
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd =
+            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
             return Complete(fd, name, path, bytes, reason);
         if (errno != EEXIST)
@@ -88,7 +91,7 @@ bool ReplaceFileContentsVia(const std::filesystem::path& path,
                             const std::filesystem::path& temp_path,
                             std::span<const std::uint8_t> bytes, std::string* reason) {
     const int fd =
-        open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Refuse(path, reason);
     return Complete(fd, temp_path, path, bytes, reason);

@@ -11,8 +11,9 @@ namespace platform {
 
 // Replaces `path` with `bytes` through a temporary file of a name of its own beside it (two
 // programs writing one file at once do not share a temporary). An existing file keeps its
-// permissions. On failure the old file is untouched, the failure is recorded for the user
-// (RecordSaveFailure) and `reason`, when given, says why.
+// permissions but for others' right to write; a new one is 0644 whatever the umask. On failure the
+// old file is untouched, the failure is recorded for the user (RecordSaveFailure) and `reason`,
+// when given, says why.
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string* reason = nullptr);
 

@@ -2,9 +2,11 @@
 
 #include "platform/windows/handles.h"
 #include "platform/windows/profile.h"
+#include "platform/windows/savefailures.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace platform {
 
@@ -52,6 +54,17 @@ void MidiOutClient::Notify(std::uint16_t message, std::uintptr_t param1,
     }
 }
 
+MIDIOUTCAPS MakeDevCaps(std::string_view name, std::uint16_t technology, std::uint16_t voices) {
+    MIDIOUTCAPS caps{};
+    caps.vDriverVersion = 1;
+    name.copy(caps.szPname, std::min(name.size(), sizeof caps.szPname - 1));
+    caps.wTechnology = technology;
+    caps.wVoices = voices;
+    caps.wNotes = voices;
+    caps.wChannelMask = 0xFFFF;
+    return caps;
+}
+
 MMRESULT CopyDevCaps(const MIDIOUTCAPS& caps, std::uintptr_t destination, std::uintptr_t size) {
     const std::size_t bytes = std::min<std::size_t>(size & 0xFFFF, sizeof caps);
     if (destination == 0)
@@ -94,8 +107,7 @@ std::uint32_t MidiOutDevice::Message(std::uint16_t device_id, std::uint16_t mess
     case MODM_UNPREPARE:
         return MarkPrepared(param1, false);
     case MODM_DATA:
-        handlers_.short_message(static_cast<std::uint32_t>(param1));
-        return MMSYSERR_NOERROR;
+        return Handle([&] { handlers_.short_message(static_cast<std::uint32_t>(param1)); });
     case MODM_LONGDATA:
         return LongData(param1);
     case MODM_RESET:
@@ -120,12 +132,28 @@ std::uint32_t MidiOutDevice::LongData(std::uintptr_t address) {
     if (!busy.alone)
         return MIDIERR_NOTREADY;
     auto* header = reinterpret_cast<MIDIHDR*>(address);
+    MMRESULT result = MMSYSERR_NOERROR;
     if (header->lpData != 0)
-        handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
-                               header->dwBufferLength);
+        result = Handle([&] {
+            handlers_.long_message(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                                   header->dwBufferLength);
+        });
+    // Given back done even when it failed: the sequencer goes on with its next buffer.
     header->dwFlags |= MHDR_DONE;
     client_.Notify(MOM_DONE, address, 0);
-    return MMSYSERR_NOERROR;
+    return result;
+}
+
+template <typename Body> MMRESULT MidiOutDevice::Handle(Body body) {
+    try {
+        body();
+        return MMSYSERR_NOERROR;
+    } catch (const std::exception& e) {
+        RecordSaveFailure(handlers_.capabilities().szPname, e.what());
+    } catch (...) {
+        RecordSaveFailure(handlers_.capabilities().szPname, "unknown failure");
+    }
+    return MMSYSERR_ERROR;
 }
 
 } // namespace platform

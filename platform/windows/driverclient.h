@@ -32,6 +32,10 @@ private:
     std::uint32_t flags_ = 0;
 };
 
+// A driver's capabilities record: version 1, every channel, `voices` voices and as many notes,
+// the name cut to fit its 32 bytes with the terminating zero.
+MIDIOUTCAPS MakeDevCaps(std::string_view name, std::uint16_t technology, std::uint16_t voices = 0);
+
 // MODM_GETDEVCAPS: copies the first min(size, 50) bytes of `caps` to the caller's record;
 // only the low 16 bits of the size count.
 MMRESULT CopyDevCaps(const MIDIOUTCAPS& caps, std::uintptr_t destination, std::uintptr_t size);
@@ -47,6 +51,8 @@ void RegisterDriverDescription(std::string_view file_name, std::string_view desc
 // answers alike. The driver gives what is its own: capabilities and what its data does.
 class MidiOutDevice {
 public:
+    // A data handler that fails throws: the message's result is then MMSYSERR_ERROR and the
+    // reason is recorded for the user under the device's name (RecordSaveFailure).
     struct Handlers {
         MIDIOUTCAPS (*capabilities)();
         void (*short_message)(std::uint32_t message);
@@ -64,6 +70,7 @@ public:
 
 private:
     std::uint32_t LongData(std::uintptr_t address);
+    template <typename Body> MMRESULT Handle(Body body);
 
     Handlers handlers_;
     MidiOutClient client_;

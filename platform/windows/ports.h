@@ -2,6 +2,7 @@
 // Port input and output. The bus is a value handed to what uses it: the card's bus when a
 // program opens the card, a recording bus in a test.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -14,6 +15,9 @@ public:
     virtual void Out16(std::uint16_t port, std::uint16_t value) = 0;
     virtual void DisableInterrupts() = 0;
     virtual void EnableInterrupts() = 0;
+    // Why accesses do not reach the card as they should (it is not on the bus, or its lock is
+    // held by a stopped process); empty when they do.
+    virtual std::string Problem() { return {}; }
 };
 
 // Processor interrupts disabled for the guard's lifetime; enabled (not restored) at its end.

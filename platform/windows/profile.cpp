@@ -1,9 +1,11 @@
 #include "platform/windows/profile.h"
 
+#include "platform/windows/profilelock.h"
 #include "platform/windows/savefailures.h"
 #include "platform/windows/textcase.h"
 #include "platform/windows/windir.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -144,46 +146,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// How long a writer waits for another writer's lock: a writer stopped (Ctrl-Z) or hung while
-// it holds it must not stop every other program for ever.
-constexpr int kLockWaitMs = 3000;
-
-// The exclusive lock within the bounded wait; false with errno EWOULDBLOCK when it stays taken.
-bool LockWithin(int fd, int wait_ms) {
-    const timespec pause{0, 2'000'000};
-    for (int waited_ms = 0;; waited_ms += 2) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        if (waited_ms >= wait_ms) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        nanosleep(&pause, nullptr);
-    }
-}
-
-// Opens a settings file without blocking on a FIFO or a device in its place, and refuses
-// anything but a regular file; -1 with `reason` set otherwise.
-int OpenRegular(const fs::path& path, int flags, std::string* reason) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
-        if (reason)
-            *reason = std::strerror(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        if (reason)
-            *reason = "not a regular file";
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
 // The parsed lines of a settings file, parsed again only when the file changed. Writers replace
 // the file by renaming a new one over it, so a file whose device, inode, size and modification
 // time are those of the last read holds the same text. Readers (QUINTARO for every mixer
@@ -203,7 +165,7 @@ public:
         Entry entry;
         std::string bytes;
         // No lock: writers rename a whole new file into place, so a read sees one version.
-        const int fd = OpenRegular(path, O_RDONLY, nullptr);
+        const int fd = OpenRegularFile(path, O_RDONLY, nullptr);
         if (fd >= 0) {
             if (!ReadAll(fd, bytes))
                 bytes.clear();
@@ -268,57 +230,6 @@ fs::path WriteTarget(const fs::path& path) {
     }
     return path;
 }
-
-// Holds the exclusive lock on the inode that is the file at `path` while it is held: a writer
-// that waited on an inode someone else has since renamed over opens the new one and waits again.
-class ExclusiveFileLock {
-public:
-    explicit ExclusiveFileLock(const fs::path& path, bool create) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            fd_ = OpenRegular(path, O_RDONLY | (create ? O_CREAT : 0), &reason_);
-            if (fd_ < 0) {
-                missing_ = errno == ENOENT;
-                return;
-            }
-            if (!LockWithin(fd_, kLockWaitMs)) {
-                reason_ = errno == EWOULDBLOCK ? "locked by another program for more than " +
-                                                     std::to_string(kLockWaitMs / 1000) + " s"
-                                               : std::strerror(errno);
-                break;
-            }
-            struct stat held, current;
-            if (fstat(fd_, &held) == 0 && stat(path.c_str(), &current) == 0 &&
-                held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
-                mode_ = held.st_mode & 07777;
-                return;
-            }
-            close(fd_);
-            fd_ = -1;
-            reason_ = "replaced by other writers too often";
-        }
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    ~ExclusiveFileLock() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
-    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
-
-    bool held() const { return fd_ >= 0; }
-    bool missing() const { return missing_; }
-    int fd() const { return fd_; }
-    mode_t mode() const { return mode_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    int fd_ = -1;
-    bool missing_ = false;
-    mode_t mode_ = 0644;
-    std::string reason_;
-};
 
 // Temporary files are "NAME.~" and six characters; the writer holds a lock on its own while it
 // exists, and every writer makes it only while it holds the lock of NAME.
@@ -387,7 +298,8 @@ bool ReplaceFile(const fs::path& path, const std::string& bytes, mode_t mode, st
         return done;
     };
     bool ok = step(WriteAll(fd, bytes));
-    ok = step(fchmod(fd, mode) == 0) && ok;
+    // Others may read settings but never write them, whatever mode the file had.
+    ok = step(fchmod(fd, mode & 0644) == 0) && ok;
     ok = step(fsync(fd) == 0) && ok;
     if (ok && step(rename(temp.c_str(), path.c_str()) == 0)) {
         close(fd);
@@ -534,14 +446,33 @@ std::vector<std::string> GetPrivateProfileSection(std::string_view section,
 
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, const std::string& file) {
-    if (!SafeToWrite(section, key, value))
-        return false;
+    const ProfileWrite write{key, value};
+    return WritePrivateProfileStrings(section, std::span(&write, 1), file);
+}
+
+bool WritePrivateProfileStrings(std::string_view section, std::span<const ProfileWrite> writes,
+                                const std::string& file) {
+    for (const ProfileWrite& write : writes)
+        if (!SafeToWrite(section, write.key, write.value))
+            return false;
+    auto apply = [&](std::vector<Line>& lines) {
+        bool changed = false;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!ApplyWrite(lines, Trim(section), writes[i].key, writes[i].value))
+                continue;
+            changed = true;
+            // Lines a write added are text only: classified again for the next write.
+            if (i + 1 < writes.size())
+                lines = ParseLines(JoinLines(lines));
+        }
+        return changed;
+    };
     const fs::path resolved = ResolveWindowsFile(file);
     // A write the file already holds changes nothing: no lock, no rewrite. QUINTARO writes the
     // same equalizer keys for every mixer message of a song.
     {
         std::vector<Line> lines = *ReadProfileLines(resolved);
-        if (!ApplyWrite(lines, Trim(section), key, value))
+        if (!apply(lines))
             return true;
     }
     Cache().Forget(resolved);
@@ -550,8 +481,12 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
         RecordSaveFailure(path.string(), reason);
         return false;
     };
+    // In a folder others can write to, a link planted in the file's place would be followed.
+    if (const std::string unsafe = UnsafeFolderReason(resolved.parent_path()); !unsafe.empty())
+        return fail(unsafe);
     // Deleting from a file that does not exist has nothing to do, and creates nothing.
-    const bool deletes = !key || !value;
+    const bool deletes = std::all_of(writes.begin(), writes.end(),
+                                     [](const ProfileWrite& w) { return !w.key || !w.value; });
     ExclusiveFileLock lock(path, !deletes);
     if (!lock.held())
         return deletes && lock.missing() ? true : fail(lock.reason());
@@ -563,7 +498,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     if (!ReadAll(lock.fd(), bytes))
         return fail(std::strerror(errno));
     std::vector<Line> lines = ParseLines(bytes);
-    if (!ApplyWrite(lines, Trim(section), key, value))
+    if (!apply(lines))
         return true;
     std::string reason;
     return ReplaceFile(path, JoinLines(lines), lock.mode(), reason) || fail(reason);

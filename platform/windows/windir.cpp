@@ -50,11 +50,6 @@ bool IsDanglingLink(const fs::path& p) {
     return stat(p.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool Exists(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
 bool Resolves(const fs::path& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
@@ -80,7 +75,7 @@ void PlaceLink(const fs::path& target, const fs::path& link, bool replace) {
 // into place, which fails when the name is taken.
 void WriteSystemIniIfMissing(const fs::path& dir) {
     const fs::path ini = dir / "SYSTEM.INI";
-    if (Exists(ini))
+    if (EntryExists(ini))
         return;
     std::string temp = (dir / "SYSTEM.INI.XXXXXX").string();
     int fd = mkstemp(temp.data());
@@ -121,8 +116,8 @@ std::string EnvironmentKey() {
     return "D" + value("XDG_DATA_HOME") + '\0' + value("HOME");
 }
 
-// Creates `dir` for this user alone (0700 whatever the umask; its parents as the umask says).
-// A folder that exists keeps its mode: the user chose it.
+} // namespace
+
 void CreatePrivateDirectory(const fs::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path())
@@ -131,7 +126,17 @@ void CreatePrivateDirectory(const fs::path& dir) {
         chmod(dir.c_str(), 0700);
 }
 
-} // namespace
+std::string UnsafeFolderReason(const fs::path& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return {};
+    if (st.st_uid != geteuid())
+        return dir.string() + ": belongs to user " + std::to_string(st.st_uid) +
+               ", not to this user (" + std::to_string(geteuid()) + ")";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return dir.string() + ": other users can write to it (chmod go-w)";
+    return {};
+}
 
 fs::path HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
@@ -156,7 +161,7 @@ void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_sourc
     CreatePrivateDirectory(dir);
     const fs::path system = dir / "SYSTEM";
     // A directory that has its SYSTEM.INI is installed: what is missing there was taken out.
-    const bool fresh = !Exists(dir / "SYSTEM.INI");
+    const bool fresh = !EntryExists(dir / "SYSTEM.INI");
     if (fresh)
         CreatePrivateDirectory(system);
     const fs::path source = fs::absolute(system_source, ec).lexically_normal();
@@ -166,7 +171,7 @@ void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_sourc
         if (IsDanglingLink(link)) {
             if (Resolves(target))
                 PlaceLink(target, link, true);
-        } else if (fresh && !Exists(link)) {
+        } else if (fresh && !EntryExists(link)) {
             PlaceLink(target, link, false);
         }
     }
@@ -191,7 +196,9 @@ fs::path WindowsDirectory() {
     dir = fs::absolute(dir, ec).lexically_normal();
     if (!dir.has_filename() && dir != dir.root_path())
         dir = dir.parent_path(); // "/tmp/x/" and "/tmp/x" are one directory
-    ProvisionWindowsDirectory(dir);
+    // Nothing is written into another's folder or one others can write to.
+    if (UnsafeFolderReason(dir).empty())
+        ProvisionWindowsDirectory(dir);
     cache.valid = true;
     cache.key = std::move(key);
     cache.dir = dir;
@@ -207,6 +214,8 @@ std::string WindowsDirectoryProblem() {
         return dir.string() + ": not a folder";
     if (access(dir.c_str(), R_OK | X_OK) != 0)
         return dir.string() + ": " + std::strerror(errno);
+    if (std::string unsafe = UnsafeFolderReason(dir); !unsafe.empty())
+        return unsafe;
     const fs::path ini = ResolveWindowsFile("SYSTEM.INI");
     const int fd = open(ini.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -236,7 +245,7 @@ std::string ProgramDirectory() {
 
 fs::path FindFileIgnoringCase(const fs::path& dir, const std::string& name) {
     fs::path exact = dir / name;
-    if (Exists(exact))
+    if (EntryExists(exact))
         return exact;
     // Windows file names match without regard to case; look for another spelling.
     std::error_code ec;
@@ -254,6 +263,11 @@ fs::path ResolveWindowsFile(const std::string& name) {
     if (!path.has_filename())
         return path;
     return FindFileIgnoringCase(path.parent_path(), path.filename().string());
+}
+
+bool EntryExists(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace platform

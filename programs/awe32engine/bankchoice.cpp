@@ -2,9 +2,10 @@
 
 namespace engine {
 
-std::vector<PresetCandidate> PresetCandidates(card::Emulation emulation, int channel,
-                                              int requested_bank, int program, int mt32_bank) {
-    std::vector<PresetCandidate> list{{PresetSource::UserBank, requested_bank, program}};
+PresetCandidateList PresetCandidates(card::Emulation emulation, int channel, int requested_bank,
+                                     int program, int mt32_bank) {
+    PresetCandidateList list;
+    list.push_back({PresetSource::UserBank, requested_bank, program});
     const bool drums = channel == kDrumChannel;
     switch (emulation) {
     case card::Emulation::UserSynth:

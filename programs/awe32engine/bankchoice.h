@@ -3,6 +3,9 @@
 // decides: the candidates in order, the first that a loaded SoundFont has wins.
 #include "card/romnames.h"
 
+#include <algorithm>
+
+#include <array>
 #include <vector>
 
 namespace engine {
@@ -19,6 +22,22 @@ struct PresetCandidate {
 inline constexpr int kDrumBank = 128; // where a General MIDI SoundFont keeps its drum kits
 inline constexpr int kDrumChannel = 9;
 
+// At most three candidates, held in place: the audio thread asks at every program change.
+class PresetCandidateList {
+public:
+    void push_back(const PresetCandidate& c) { items_[size_++] = c; }
+    const PresetCandidate* begin() const { return items_.data(); }
+    const PresetCandidate* end() const { return items_.data() + size_; }
+    std::size_t size() const { return size_; }
+    friend bool operator==(const PresetCandidateList& a, const std::vector<PresetCandidate>& b) {
+        return a.size_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    std::array<PresetCandidate, 3> items_{};
+    std::size_t size_ = 0;
+};
+
 // `requested_bank` is the channel's last bank select (controller 0), `mt32_bank` the bank of
 // the ROM's SoundFont that holds MT-32 sounds, -1 when it has none. An empty list: silence.
 //  - a user bank loaded at the requested bank plays, in every emulation;
@@ -26,7 +45,8 @@ inline constexpr int kDrumChannel = 9;
 //  - GS: the variation bank, else its capital tone in bank 0; drum kits by program, else kit 0;
 //  - MT-32: the MT-32 bank, else the General MIDI sounds;
 //  - User synth: user banks only.
-std::vector<PresetCandidate> PresetCandidates(card::Emulation emulation, int channel,
-                                              int requested_bank, int program, int mt32_bank);
+// Audio thread: safe (no allocation).
+PresetCandidateList PresetCandidates(card::Emulation emulation, int channel, int requested_bank,
+                                     int program, int mt32_bank);
 
 } // namespace engine

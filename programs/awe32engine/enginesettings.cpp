@@ -54,11 +54,20 @@ const char* OutputName(OutputKind kind) {
     return "auto";
 }
 
-EngineSettings ParseEngineSettings(const std::string& output, const std::string& capture,
-                                   const std::string& soundfont, const std::string& buffer_ms,
-                                   const std::string& idle_seconds) {
+namespace {
+
+std::string Resolve(const std::string& path, const std::filesystem::path& base) {
+    if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty())
+        return path;
+    return (base / path).lexically_normal().string();
+}
+
+} // namespace
+
+EngineSettings ParseEngineSettings(const EngineSettingsText& text,
+                                   const std::filesystem::path& base) {
     EngineSettings s;
-    const std::string out = Trim(output);
+    const std::string out = Trim(text.output);
     if (!out.empty()) {
         bool known = false;
         for (const auto& [name, value] : kOutputs)
@@ -71,11 +80,13 @@ EngineSettings ParseEngineSettings(const std::string& output, const std::string&
                                  " is not one of auto, pulseaudio, jack, alsa, "
                                  "file, none; auto is used");
     }
-    s.capture = Trim(capture);
-    s.soundfont = Trim(soundfont).empty() ? std::string(kDefaultSoundFont) : Trim(soundfont);
+    s.capture = Resolve(Trim(text.capture), base);
+    const std::string soundfont = Trim(text.soundfont);
+    s.soundfont = soundfont.empty() ? std::string(kDefaultSoundFont) : Resolve(soundfont, base);
     // FluidSynth's drivers take periods of at least 64 frames (1.5 ms).
-    s.buffer_ms = Number(buffer_ms, "BufferMs", 2, 500, 10, s.warnings);
-    s.idle_seconds = Number(idle_seconds, "IdleSeconds", 1, 86400, 30, s.warnings);
+    s.buffer_ms = Number(text.buffer_ms, "BufferMs", 2, 500, 10, s.warnings);
+    s.idle_seconds = Number(text.idle_seconds, "IdleSeconds", 1, 86400, 30, s.warnings);
+    s.limiter = Number(text.limiter, "Limiter", 0, 1, 1, s.warnings) == 1;
     if (s.output == OutputKind::File && s.capture.empty()) {
         s.warnings.push_back("Output=file needs Capture=PATH; nothing is played");
         s.output = OutputKind::None;
@@ -83,11 +94,12 @@ EngineSettings ParseEngineSettings(const std::string& output, const std::string&
     return s;
 }
 
-EngineSettings ReadEngineSettings() {
+EngineSettings ReadEngineSettings(const std::filesystem::path& windir) {
     platform::TIniFile ini(kSettingsFile);
     auto read = [&](const char* key) { return ini.ReadString(kSettingsSection, key, ""); };
-    return ParseEngineSettings(read("Output"), read("Capture"), read("SoundFont"), read("BufferMs"),
-                               read("IdleSeconds"));
+    return ParseEngineSettings({read("Output"), read("Capture"), read("SoundFont"),
+                                read("BufferMs"), read("IdleSeconds"), read("Limiter")},
+                               windir);
 }
 
 } // namespace engine

@@ -17,13 +17,18 @@ constexpr double kMixerBassHz = 160.0;
 constexpr double kMixerTrebleHz = 5000.0;
 constexpr double kEqBassHz = 100.0;
 constexpr double kEqTrebleHz = 8000.0;
+// What the callback is prepared for, once: blocks, echo lines, rates.
+constexpr std::size_t kMaxBlockFrames = 8192;
+constexpr double kMaxEchoMs = 2000.0;
+constexpr double kMaxSampleRate = 192000.0;
+constexpr char kJackClientName[] = "AWE32 Synth";
 constexpr int kMixerMaster = 0x30, kMixerMidi = 0x34, kMixerGain = 0x42, kMixerTreble = 0x44,
               kMixerBass = 0x46;
 
 bool IsReset(const std::vector<std::uint8_t>& b) {
     // GM System On, GS Reset (any device number), XG System On.
-    static const std::vector<std::uint8_t> gm{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    if (b == gm)
+    static constexpr std::uint8_t kGm[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    if (b.size() == sizeof kGm && std::equal(b.begin(), b.end(), kGm))
         return true;
     if (b.size() == 11 && b[0] == 0xF0 && b[1] == 0x41 && b[3] == 0x42 && b[4] == 0x12 &&
         b[5] == 0x40 && b[6] == 0x00 && b[7] == 0x7F && b[8] == 0x00 && b[10] == 0xF7)
@@ -39,27 +44,32 @@ std::uint32_t PeekDword(const awe::RegisterAddress& reg) {
 
 } // namespace
 
-SoundEngine::SoundEngine(card::EngineShared& shared, card::RingReader& reader, int period_frames)
-    : shared_(shared), reader_(reader), period_frames_(period_frames),
-      power_cycles_(__atomic_load_n(&shared.power_cycles, __ATOMIC_ACQUIRE)) {
+SoundEngine::SoundEngine(card::EngineShared& shared, card::RingReader& reader, bool limiter)
+    : shared_(shared), reader_(reader),
+      power_cycles_(__atomic_load_n(&shared.power_cycles, __ATOMIC_ACQUIRE)), limiter_on_(limiter) {
     settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(settings_, "synth.sample-rate", kDefaultSampleRate);
     fluid_settings_setint(settings_, "synth.reverb.active", 1);
     fluid_settings_setint(settings_, "synth.chorus.active", 1);
     fluid_settings_setint(settings_, "synth.cpu-cores", 1);
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
     fluid_settings_setstr(settings_, "synth.midi-bank-select", "gs");
+    // Named after the card where the output has names (a JACK client).
+    fluid_settings_setstr(settings_, "audio.jack.id", kJackClientName);
     for (auto& buffer : fx_)
-        buffer.assign(static_cast<std::size_t>(std::max(period_frames, 4096)), 0.0f);
+        buffer.assign(kMaxBlockFrames, 0.0f);
+    echo_.Reserve(kMaxEchoMs, kMaxSampleRate);
+    current_banks_ = std::make_unique<BankSet>();
+    bank_set_ = current_banks_.get();
     last_activity_ns_ = card::MonotonicNowNs();
 }
 
 SoundEngine::~SoundEngine() {
     StopCapture();
-    {
-        std::lock_guard<std::mutex> guard(banks_mutex_);
-        banks_.clear();
-    }
+    bank_set_ = nullptr;
+    retired_sets_.clear();
+    retired_fonts_.clear();
+    fonts_.clear();
     if (synth_)
         delete_fluid_synth(synth_);
     if (settings_)
@@ -84,10 +94,23 @@ bool SoundEngine::Open(const std::string& soundfont, std::string* reason) {
         found += fluid_sfont_get_preset(rom_, 127, p) != nullptr;
     mt32_bank_ = found >= 32 ? 127 : -1;
     emulation_ = card::PeekManagerStatus().emulation;
+    FollowDriverRate();
     FollowManager();
     ResetChannels();
     FollowRegisters();
     return true;
+}
+
+void SoundEngine::FollowDriverRate() {
+    double rate = kDefaultSampleRate;
+    // The synth's rate, at which the output plays (a JACK server's own, set before it was made).
+    if (fluid_settings_getnum(settings_, "synth.sample-rate", &rate) != FLUID_OK || rate < 8000 ||
+        rate > kMaxSampleRate)
+        return;
+    if (rate == rate_.load())
+        return;
+    rate_ = rate;
+    Publish();
 }
 
 std::string SoundEngine::mt32_text() const {
@@ -95,25 +118,25 @@ std::string SoundEngine::mt32_text() const {
 }
 
 bool SoundEngine::StartCapture(const std::string& path, std::string* reason) {
-    std::lock_guard<std::mutex> guard(capture_mutex_);
-    return capture_.Open(path, reason);
+    return capture_.Start(path, static_cast<std::uint32_t>(rate_.load()), reason);
 }
 
 void SoundEngine::StopCapture() {
-    std::lock_guard<std::mutex> guard(capture_mutex_);
-    capture_.Close();
+    capture_.Stop();
 }
 
 void SoundEngine::FollowManager() {
+    Reclaim();
     // Looked at without the card's lock: the engine writes nothing to the manager's record.
     const std::uint64_t fingerprint = card::ManagerStateFingerprint();
     if (fingerprint == manager_fingerprint_ && synth_)
         return;
     manager_fingerprint_ = fingerprint;
     const card::ManagerStatus status = card::PeekManagerStatus();
+    bool changed = false;
     if (status.emulation != emulation_.load()) {
         emulation_ = status.emulation;
-        reselect_ = true;
+        changed = true;
     }
     std::map<int, std::string> keys;
     std::map<int, std::string> files;
@@ -122,46 +145,61 @@ void SoundEngine::FollowManager() {
                           std::to_string(bank.presets);
         files[bank.bank] = bank.file;
     }
-    if (keys == bank_keys_ || !synth_)
-        return;
-    // Take out what was cleared or replaced, then load what is new, outside the lock.
-    std::vector<std::unique_ptr<UserBankFont>> gone;
-    {
-        std::lock_guard<std::mutex> guard(banks_mutex_);
-        for (auto it = banks_.begin(); it != banks_.end();) {
+    if (synth_ && keys != bank_keys_) {
+        // What was cleared or replaced leaves the audio thread's set first, and is freed once
+        // the audio thread can no longer hold it.
+        const std::uint64_t renders = renders_.load();
+        for (auto it = fonts_.begin(); it != fonts_.end();) {
             auto key = keys.find(it->first);
             if (key == keys.end() || key->second != bank_keys_[it->first]) {
-                gone.push_back(std::move(it->second));
-                it = banks_.erase(it);
+                retired_fonts_.push_back({std::move(it->second), renders});
+                it = fonts_.erase(it);
             } else {
                 ++it;
             }
         }
+        for (const auto& [bank, key] : keys) {
+            auto old = bank_keys_.find(bank);
+            if (old != bank_keys_.end() && old->second == key)
+                continue;
+            auto font = std::make_unique<UserBankFont>(synth_, bank, files[bank]);
+            if (font->ok()) // else the manager took it, FluidSynth cannot: this bank stays silent
+                fonts_[bank] = std::move(font);
+        }
+        bank_keys_ = keys;
+        changed = true;
     }
-    gone.clear();
-    for (const auto& [bank, key] : keys) {
-        auto old = bank_keys_.find(bank);
-        if (old != bank_keys_.end() && old->second == key)
-            continue;
-        auto font = std::make_unique<UserBankFont>(synth_, bank, files[bank]);
-        if (!font->ok())
-            continue; // the manager took it; FluidSynth cannot: this bank stays silent
-        std::lock_guard<std::mutex> guard(banks_mutex_);
-        banks_[bank] = std::move(font);
-    }
-    bank_keys_ = keys;
-    reselect_ = true;
+    if (changed)
+        PublishBanks();
+}
+
+void SoundEngine::PublishBanks() {
+    auto set = std::make_unique<BankSet>();
+    set->version = current_banks_->version + 1;
+    for (const auto& [bank, font] : fonts_)
+        set->banks[bank] = font.get();
+    bank_set_.store(set.get(), std::memory_order_release);
+    retired_sets_.push_back({std::move(current_banks_), renders_.load()});
+    current_banks_ = std::move(set);
+}
+
+void SoundEngine::Reclaim() {
+    // Two callbacks ended since: the one that may have held the old set, and one after it.
+    const std::uint64_t renders = renders_.load(std::memory_order_acquire);
+    auto done = [renders](const auto& r) { return renders >= r.renders + 2; };
+    std::erase_if(retired_sets_, done);
+    std::erase_if(retired_fonts_, done);
 }
 
 void SoundEngine::Select(int ch) {
     const Channel& c = channels_[ch];
     const auto emulation = static_cast<card::Emulation>(emulation_.load());
-    std::lock_guard<std::mutex> guard(banks_mutex_);
+    const BankSet* set = bank_set_.load(std::memory_order_acquire);
     for (const PresetCandidate& candidate :
          PresetCandidates(emulation, ch, c.bank, c.program, mt32_bank_)) {
         if (candidate.source == PresetSource::UserBank) {
-            auto it = banks_.find(candidate.bank);
-            if (it != banks_.end() && it->second->Preset(candidate.program)) {
+            auto it = set->banks.find(candidate.bank);
+            if (it != set->banks.end() && it->second->Preset(candidate.program)) {
                 fluid_synth_program_select(synth_, ch, it->second->font_id(), candidate.bank,
                                            candidate.program);
                 return;
@@ -278,36 +316,8 @@ void SoundEngine::Dispatch(const card::RingMessage& message) {
     }
 }
 
-void SoundEngine::ApplyReverb(const ReverbSettings& s) {
-    fluid_synth_set_reverb_group_roomsize(synth_, -1, s.room_size);
-    fluid_synth_set_reverb_group_damp(synth_, -1, s.damping);
-    fluid_synth_set_reverb_group_width(synth_, -1, s.width);
-    fluid_synth_set_reverb_group_level(synth_, -1, s.level);
-    echo_on_ = s.echo;
-    if (s.echo)
-        echo_.Set(s.echo_ms, s.echo_feedback, s.echo_panning, kSampleRate);
-}
-
-void SoundEngine::ApplyChorus(const ChorusSettings& s) {
-    fluid_synth_set_chorus_group_nr(synth_, -1, s.voices);
-    fluid_synth_set_chorus_group_level(synth_, -1, s.level);
-    fluid_synth_set_chorus_group_speed(synth_, -1, s.speed_hz);
-    fluid_synth_set_chorus_group_depth(synth_, -1, s.depth_ms);
-    fluid_synth_set_chorus_group_type(synth_, -1, s.waveform);
-}
-
-void SoundEngine::ApplyTone() {
-    for (auto& f : mixer_bass_)
-        f.Set(Shelf::Kind::Low, kMixerBassHz, ToneGainDb(mixer_.bass), kSampleRate);
-    for (auto& f : mixer_treble_)
-        f.Set(Shelf::Kind::High, kMixerTrebleHz, ToneGainDb(mixer_.treble), kSampleRate);
-    for (auto& f : eq_bass_)
-        f.Set(Shelf::Kind::Low, kEqBassHz, EqualizerGainDb(equalizer_.bass), kSampleRate);
-    for (auto& f : eq_treble_)
-        f.Set(Shelf::Kind::High, kEqTrebleHz, EqualizerGainDb(equalizer_.treble), kSampleRate);
-}
-
-// The card's registers as they are now; what changed reaches the synth before this block.
+// The card's registers as they are now: what changed goes to FluidSynth at once and to the
+// callback through the decision ring.
 void SoundEngine::FollowRegisters() {
     awe::ReverbParameterBlock reverb;
     for (std::size_t i = 0; i < reverb.words.size(); ++i)
@@ -331,32 +341,92 @@ void SoundEngine::FollowRegisters() {
 
     const bool first = !registers_known_;
     registers_known_ = true;
+    bool changed = first;
     if (first || !(reverb == reverb_)) {
         reverb_ = reverb;
         reverb_settings_ = MapReverb(reverb);
-        ApplyReverb(reverb_settings_);
+        const ReverbSettings& s = reverb_settings_;
+        fluid_synth_set_reverb_group_roomsize(synth_, -1, s.room_size);
+        fluid_synth_set_reverb_group_damp(synth_, -1, s.damping);
+        fluid_synth_set_reverb_group_width(synth_, -1, s.width);
+        fluid_synth_set_reverb_group_level(synth_, -1, s.level);
+        changed = true;
     }
     if (first || !(chorus == chorus_)) {
         chorus_ = chorus;
-        ApplyChorus(MapChorus(chorus));
+        const ChorusSettings s = MapChorus(chorus);
+        fluid_synth_set_chorus_group_nr(synth_, -1, s.voices);
+        fluid_synth_set_chorus_group_level(synth_, -1, s.level);
+        fluid_synth_set_chorus_group_speed(synth_, -1, s.speed_hz);
+        fluid_synth_set_chorus_group_depth(synth_, -1, s.depth_ms);
+        fluid_synth_set_chorus_group_type(synth_, -1, s.waveform);
     }
-    bool tone = first;
     if (first || words != engine_words_) {
         engine_words_ = words;
         const EqualizerSetting eq = DecodeEqualizer(words);
-        tone = tone || !(eq == equalizer_);
+        changed = changed || !(eq == equalizer_);
         equalizer_ = eq;
     }
     if (first || !(mixer == mixer_)) {
-        tone = tone || mixer.bass != mixer_.bass || mixer.treble != mixer_.treble;
         mixer_ = mixer;
-        amplitude_ = MixerAmplitude(mixer);
+        const double amplitude = MixerAmplitude(mixer) * kReferenceGain;
         // FluidSynth takes a gain up to 10; the rest is applied after it.
-        fluid_synth_set_gain(synth_,
-                             static_cast<float>(std::min(10.0, kReferenceGain * amplitude_)));
+        fluid_synth_set_gain(synth_, static_cast<float>(std::min(10.0, amplitude)));
+        changed = true;
     }
-    if (tone)
-        ApplyTone();
+    if (changed)
+        Publish();
+}
+
+void SoundEngine::Publish() {
+    const double amplitude = MixerAmplitude(mixer_) * kReferenceGain;
+    OutputDecision& d = decision_;
+    d.rate_hz = rate_.load();
+    d.extra = amplitude > 10.0 ? static_cast<float>(amplitude / 10.0) : 1.0f;
+    d.mute = amplitude == 0.0 ? 0.0f : 1.0f;
+    d.mixer_bass_db = ToneGainDb(mixer_.bass);
+    d.mixer_treble_db = ToneGainDb(mixer_.treble);
+    d.eq_bass_db = EqualizerGainDb(equalizer_.bass);
+    d.eq_treble_db = EqualizerGainDb(equalizer_.treble);
+    d.echo = reverb_settings_.echo;
+    d.echo_panning = reverb_settings_.echo_panning;
+    d.echo_ms = reverb_settings_.echo_ms;
+    d.echo_feedback = reverb_settings_.echo_feedback;
+    d.limiter = limiter_on_;
+    // A full ring means the callback has not run for a while: it takes the newest anyway,
+    // since the ring is read to its end; the oldest waiting decision makes room.
+    while (!decisions_.Push(d)) {
+        OutputDecision stale;
+        if (decisions_.Pop(&stale, 1) == 0)
+            break;
+    }
+}
+
+void SoundEngine::TakeDecisions() {
+    OutputDecision d;
+    bool any = false;
+    while (decisions_.Pop(&d, 1) == 1)
+        any = true;
+    if (!any)
+        return;
+    const double rate = d.rate_hz;
+    if (!decided_ || d.rate_hz != applied_.rate_hz || d.mixer_bass_db != applied_.mixer_bass_db ||
+        d.mixer_treble_db != applied_.mixer_treble_db || d.eq_bass_db != applied_.eq_bass_db ||
+        d.eq_treble_db != applied_.eq_treble_db) {
+        for (auto& f : mixer_bass_)
+            f.Set(Shelf::Kind::Low, kMixerBassHz, d.mixer_bass_db, rate);
+        for (auto& f : mixer_treble_)
+            f.Set(Shelf::Kind::High, kMixerTrebleHz, d.mixer_treble_db, rate);
+        for (auto& f : eq_bass_)
+            f.Set(Shelf::Kind::Low, kEqBassHz, d.eq_bass_db, rate);
+        for (auto& f : eq_treble_)
+            f.Set(Shelf::Kind::High, kEqTrebleHz, d.eq_treble_db, rate);
+    }
+    if (d.echo)
+        echo_.Set(d.echo_ms, d.echo_feedback, d.echo_panning, rate);
+    limiter_.SetRate(rate);
+    applied_ = d;
+    decided_ = true;
 }
 
 void SoundEngine::RenderSpan(float* left, float* right, int offset, int frames) {
@@ -369,41 +439,50 @@ void SoundEngine::RenderSpan(float* left, float* right, int offset, int frames) 
 }
 
 int SoundEngine::Render(int len, float* left, float* right) {
+    // Longer blocks than the callback was prepared for are rendered in parts.
+    if (len > static_cast<int>(kMaxBlockFrames)) {
+        for (int done = 0; done < len; done += static_cast<int>(kMaxBlockFrames))
+            Render(std::min(len - done, static_cast<int>(kMaxBlockFrames)), left + done,
+                   right + done);
+        return FLUID_OK;
+    }
+    block_frames_.store(len, std::memory_order_relaxed);
+    TakeDecisions();
     // A power cycle of the card: its notes end and its channels start afresh.
     const std::uint64_t power_cycles = __atomic_load_n(&shared_.power_cycles, __ATOMIC_ACQUIRE);
     if (power_cycles != power_cycles_) {
         power_cycles_ = power_cycles;
         ResetChannels();
     }
-    if (reselect_.exchange(false))
+    const BankSet* set = bank_set_.load(std::memory_order_acquire);
+    if (set->version != banks_seen_) {
+        banks_seen_ = set->version;
         SelectAll();
-    FollowRegisters();
-    for (auto& buffer : fx_) {
-        if (buffer.size() < static_cast<std::size_t>(len))
-            buffer.resize(static_cast<std::size_t>(len));
-        std::fill(buffer.begin(), buffer.begin() + len, 0.0f);
     }
+    for (auto& buffer : fx_)
+        std::fill(buffer.begin(), buffer.begin() + len, 0.0f);
     const std::uint64_t now = card::MonotonicNowNs();
-    // One period after its stamp, less FluidSynth's own 64-frame block, by which an event
-    // taken between two calls may come late: the delay then stays within one period.
-    const int delay_frames = std::max(0, period_frames_ - fluid_synth_get_internal_bufsize(synth_));
-    const std::uint64_t latency_ns = static_cast<std::uint64_t>(delay_frames * 1e9 / kSampleRate);
+    const auto rate = static_cast<std::uint64_t>(applied_.rate_hz);
+    // One period (this block) after its stamp, less FluidSynth's own 64-frame block, by which
+    // an event taken between two calls may come late: the delay then stays within one period.
+    const int delay_frames = std::max(0, len - fluid_synth_get_internal_bufsize(synth_));
+    const std::uint64_t latency_ns = static_cast<std::uint64_t>(delay_frames) * 1'000'000'000ull /
+                                     std::max<std::uint64_t>(rate, 1);
     int done = 0;
     std::uint64_t played = 0;
     // Each message is played at its place within the block.
     while (done < len) {
-        std::uint64_t stamp = 0;
         int until = len;
-        if (reader_.PeekStamp(stamp, now)) {
-            const std::uint64_t due = stamp + latency_ns;
+        if (const card::RingMessage* message = reader_.Peek(now)) {
+            const std::uint64_t due = message->stamp_ns + latency_ns;
             const int at =
-                due <= now ? 0
-                           : static_cast<int>(std::min<std::uint64_t>(
-                                 static_cast<std::uint64_t>(len), (due - now) * 441 / 10'000'000));
+                due <= now
+                    ? 0
+                    : static_cast<int>(std::min<std::uint64_t>(
+                          static_cast<std::uint64_t>(len), (due - now) * rate / 1'000'000'000ull));
             if (at <= done) {
-                card::RingMessage message;
-                reader_.Next(message, now);
-                Dispatch(message);
+                Dispatch(*message);
+                reader_.Consume();
                 ++played;
                 continue;
             }
@@ -417,17 +496,14 @@ int SoundEngine::Render(int len, float* left, float* right) {
         last_activity_ns_ = now;
     }
     // The effects: the delay types' echo on the reverb's output, then all into the mix.
-    if (echo_on_)
+    if (applied_.echo)
         echo_.Process(fx_[0].data(), fx_[1].data(), len);
-    const float extra = amplitude_ * kReferenceGain > 10.0
-                            ? static_cast<float>(amplitude_ * kReferenceGain / 10.0)
-                            : 1.0f;
-    const float mute = amplitude_ == 0.0 ? 0.0f : 1.0f; // master volume 0 is silence
+    const float gain = applied_.extra * applied_.mute;
     float* outs[2] = {left, right};
     for (int c = 0; c < 2; ++c) {
         float* o = outs[c];
         for (int i = 0; i < len; ++i) {
-            float x = (o[i] + fx_[c][i] + fx_[2 + c][i]) * extra * mute;
+            float x = (o[i] + fx_[c][i] + fx_[2 + c][i]) * gain;
             if (!mixer_bass_[c].flat())
                 x = mixer_bass_[c].Process(x);
             if (!mixer_treble_[c].flat())
@@ -439,9 +515,10 @@ int SoundEngine::Render(int len, float* left, float* right) {
             o[i] = x;
         }
     }
-    std::unique_lock<std::mutex> guard(capture_mutex_, std::try_to_lock);
-    if (guard.owns_lock())
-        capture_.Write(left, right, len);
+    if (applied_.limiter)
+        limiter_.Process(left, right, len);
+    capture_.Write(left, right, len);
+    renders_.fetch_add(1, std::memory_order_release);
     return FLUID_OK;
 }
 

@@ -34,8 +34,16 @@ void Shelf::Set(Kind kind, double corner_hz, double gain_db, double rate_hz) {
     a2_ = a2 / a0;
 }
 
+void Echo::Reserve(double max_delay_ms, double max_rate_hz) {
+    room_ = static_cast<std::size_t>(max_delay_ms * max_rate_hz / 1000.0);
+    left_.reserve(room_);
+    right_.reserve(room_);
+}
+
 void Echo::Set(double delay_ms, double feedback, bool panning, double rate_hz) {
-    const auto length = static_cast<std::size_t>(delay_ms * rate_hz / 1000.0);
+    auto length = static_cast<std::size_t>(delay_ms * rate_hz / 1000.0);
+    if (room_ > 0 && length > room_)
+        length = room_;
     if (length != left_.size()) {
         left_.assign(length, 0.0f);
         right_.assign(length, 0.0f);

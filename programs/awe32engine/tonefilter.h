@@ -1,6 +1,7 @@
 #pragma once
 // The card's analogue side, done in the audio callback: low- and high-shelf filters (the
 // mixer's bass and treble, the effects engine's equalizer) and the echo of the delay types.
+// Shelf is safe on the audio thread throughout; Echo as said below.
 #include <vector>
 
 namespace engine {
@@ -30,12 +31,16 @@ private:
 // other channel, so repeats alternate left and right.
 class Echo {
 public:
+    // Not on the audio thread (allocates): room for the longest delay at the highest rate.
+    void Reserve(double max_delay_ms, double max_rate_hz);
+    // Audio thread: safe once reserved (no allocation; a longer delay is cut to the room).
     void Set(double delay_ms, double feedback, bool panning, double rate_hz);
     void Process(float* left, float* right, int frames);
 
 private:
     std::vector<float> left_, right_;
     std::size_t at_ = 0;
+    std::size_t room_ = 0;
     double feedback_ = 0;
     bool panning_ = false;
 };

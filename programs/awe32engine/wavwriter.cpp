@@ -1,15 +1,15 @@
 #include "programs/awe32engine/wavwriter.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace engine {
 
 namespace {
-
-constexpr std::uint32_t kRate = 44100;
 
 void Put32(unsigned char* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -22,20 +22,57 @@ void Put16(unsigned char* at, std::uint16_t v) {
 
 } // namespace
 
-bool WavWriter::Open(const std::string& path, std::string* error) {
+bool WavWriter::Open(const std::string& path, std::uint32_t rate_hz, std::string* error) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    error_.clear();
+    path_ = path;
+    rate_ = rate_hz;
+    // Without blocking (a FIFO with no reader would hold the open for ever) and without
+    // following a link; truncated only once it is known to be a regular file. The first look
+    // gives the plain reason; the second, on what was opened, is the one that counts.
+    struct stat before {};
+    if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        if (error)
+            *error = "cannot write the capture " + path + ": not a regular file";
+        return false;
+    }
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
+        fcntl(fd, F_SETFL, 0) != 0) {
+        const int code = errno;
+        const bool regular = fd < 0 || S_ISREG(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = "cannot write the capture " + path + ": " +
+                     (regular ? std::strerror(code) : "not a regular file");
+        return false;
+    }
+    file_ = fdopen(fd, "wb");
     if (!file_) {
+        ::close(fd);
         if (error)
             *error = "cannot write the capture " + path + ": " + std::strerror(errno);
         return false;
     }
     frames_ = frames_at_header_ = 0;
-    WriteHeader();
+    if (!WriteHeader()) {
+        if (error)
+            *error = error_;
+        return false;
+    }
     return true;
 }
 
-void WavWriter::WriteHeader() {
+bool WavWriter::Fail(const char* what) {
+    if (error_.empty())
+        error_ = std::string("the capture ") + path_ + " " + what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool WavWriter::WriteHeader() {
     // A file longer than a WAV can say keeps its largest size.
     const std::uint64_t bytes64 = frames_ * 4;
     const std::uint32_t bytes =
@@ -47,46 +84,39 @@ void WavWriter::WriteHeader() {
     Put32(h + 16, 16);
     Put16(h + 20, 1); // PCM
     Put16(h + 22, 2);
-    Put32(h + 24, kRate);
-    Put32(h + 28, kRate * 4);
+    Put32(h + 24, rate_);
+    Put32(h + 28, rate_ * 4);
     Put16(h + 32, 4);
     Put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, bytes);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fseek(file_, 0, SEEK_END);
     frames_at_header_ = frames_;
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h ||
+        std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0)
+        return Fail("cannot be written");
+    return true;
 }
 
-void WavWriter::Write(const float* left, const float* right, int frames) {
-    if (!file_ || frames <= 0)
-        return;
-    std::vector<std::int16_t>& pcm = pcm_;
-    pcm.resize(static_cast<std::size_t>(frames) * 2);
-    auto convert = [](float x) {
-        const float scaled = std::nearbyint(x * 32767.0f);
-        return static_cast<std::int16_t>(scaled > 32767.0f    ? 32767
-                                         : scaled < -32768.0f ? -32768
-                                                              : scaled);
-    };
-    for (int i = 0; i < frames; ++i) {
-        pcm[2 * i] = convert(left[i]);
-        pcm[2 * i + 1] = convert(right[i]);
-    }
-    std::fwrite(pcm.data(), sizeof(std::int16_t), pcm.size(), file_);
-    frames_ += static_cast<std::uint64_t>(frames);
-    if (frames_ - frames_at_header_ >= kRate) {
-        WriteHeader();
-        std::fflush(file_);
-    }
+bool WavWriter::Write(const std::int16_t* samples, std::size_t frames) {
+    if (!file_ || !error_.empty())
+        return false;
+    if (frames == 0)
+        return true;
+    if (std::fwrite(samples, 2 * sizeof(std::int16_t), frames, file_) != frames)
+        return Fail("cannot be written");
+    frames_ += frames;
+    if (frames_ - frames_at_header_ >= rate_)
+        return WriteHeader();
+    return true;
 }
 
 void WavWriter::Close() {
     if (!file_)
         return;
-    WriteHeader();
-    std::fclose(file_);
+    if (error_.empty())
+        WriteHeader();
+    if (std::fclose(file_) != 0 && error_.empty())
+        Fail("cannot be closed");
     file_ = nullptr;
 }
 

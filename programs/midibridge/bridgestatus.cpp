@@ -1,5 +1,6 @@
 #include "programs/midibridge/bridgestatus.h"
 
+#include "platform/windows/atomicfile.h"
 #include "platform/windows/singleinstance.h"
 
 #include <charconv>
@@ -58,20 +59,11 @@ bool WriteMidiBridgeStatus(const fs::path& windows_dir, const MidiBridgeStatus& 
         text << "port=" << OneLine(port.system) << ' ' << OneLine(port.name) << '\n';
     for (const Counter& counter : kCounters)
         text << counter.key << '=' << status.*counter.field << '\n';
-    const fs::path file = windows_dir / kMidiBridgeStatusFile;
-    fs::path temp = file;
-    temp += ".new-" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        if (!out.flush())
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec)
-        fs::remove(temp, ec);
-    return !ec;
+    // Whole or not at all, 0644 whatever the umask, never through a link in a temporary's place.
+    const std::string bytes = text.str();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    return ReplaceFileContents(windows_dir / kMidiBridgeStatusFile,
+                               std::span<const std::uint8_t>(data, bytes.size()));
 }
 
 std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const fs::path& windows_dir) {
