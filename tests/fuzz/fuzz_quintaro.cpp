@@ -85,12 +85,9 @@ platform::MIDIOUTCAPS Capabilities() {
     return {};
 }
 void ShortMessage(std::uint32_t) {}
-// As the driver's own handler: nothing that goes wrong may escape into the host.
+// As the driver's own handler: what goes wrong is thrown to the device.
 void LongMessage(const std::uint8_t* data, std::size_t length) {
-    try {
-        quintaro::ApplyConfigBuffer(*driver, data, static_cast<std::uint32_t>(length));
-    } catch (...) {
-    }
+    quintaro::ApplyConfigBuffer(*driver, data, static_cast<std::uint32_t>(length));
 }
 constinit platform::MidiOutDevice device{{Capabilities, ShortMessage, LongMessage, nullptr}};
 

@@ -1,9 +1,11 @@
 // The engine's decisions as tables: settings, the card's NRPN units, the emulation's banks,
 // the effects registers and the mixer.
 #include "programs/awe32engine/bankchoice.h"
+#include "programs/awe32engine/cardeffects.h"
 #include "programs/awe32engine/effectmap.h"
 #include "programs/awe32engine/enginesettings.h"
 #include "programs/awe32engine/nrpnmap.h"
+#include "tests/support/testwindir.h"
 
 #include <cmath>
 #include <fluidsynth.h>
@@ -146,6 +148,18 @@ TEST(EffectMap, TiesDecodeToTheSettingNearestTheFlatMiddle) {
         treble_only[i] = {eleven[i].index, i < 8 ? eleven[i].value : std::uint16_t{0}};
     EXPECT_EQ(DecodeEqualizer(awe::WithEqualizer(awe::InitArray{}, treble_only)),
               (EqualizerSetting{5, 11}));
+}
+
+// What the engine reads of a card nothing has configured: the equalizer flat, Hall 2, Chorus 3.
+TEST(EffectMap, ACardJustPoweredOnDecodesFlatWithHall2AndChorus3) {
+    testsupport::TempWindowsDirectory windir;
+    const CardEffects card = PeekCardEffects();
+    EXPECT_EQ(DecodeEqualizer(card.engine_words), (EqualizerSetting{5, 5}));
+    EXPECT_EQ(EqualizerGainDb(DecodeEqualizer(card.engine_words).bass), 0.0);
+    EXPECT_EQ(MapReverb(card.reverb), MapReverb(awe::kReverbPresets[4]));
+    EXPECT_EQ(MapReverb(card.reverb).type, 4);
+    EXPECT_EQ(MapChorus(card.chorus), MapChorus(awe::kChorusPresets[2]));
+    EXPECT_EQ(MapChorus(card.chorus).type, 2);
 }
 
 TEST(EffectMap, ZeroBlocksPlayAsThePowerOnTypesAndTiesPreferThem) {
