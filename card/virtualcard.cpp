@@ -193,27 +193,51 @@ void ByteOut(CardState& s, std::uint16_t port, std::uint8_t value) {
     }
 }
 
+// The ports as one record decodes them.
+std::uint8_t RecordIn8(CardState& s, std::uint16_t port) {
+    // A byte read of a 16-bit EMU8000 port sees its low byte.
+    if (IsEmuPort(port))
+        return static_cast<std::uint8_t>(EmuRead(s, port));
+    return ByteIn(s, port);
+}
+
+void RecordOut8(CardState& s, std::uint16_t port, std::uint8_t value) {
+    if (IsEmuPort(port)) {
+        // A byte write of a 16-bit EMU8000 port sets its low byte.
+        const std::uint16_t old = EmuRead(s, port);
+        EmuWrite(s, port, static_cast<std::uint16_t>((old & 0xFF00) | value));
+        return;
+    }
+    ByteOut(s, port, value);
+}
+
+std::uint16_t RecordIn16(CardState& s, std::uint16_t port) {
+    if (IsEmuPort(port))
+        return EmuRead(s, port);
+    // Eight-bit devices see a 16-bit access as two byte cycles, low port first.
+    const std::uint8_t low = ByteIn(s, port);
+    const std::uint8_t high = ByteIn(s, static_cast<std::uint16_t>(port + 1));
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+void RecordOut16(CardState& s, std::uint16_t port, std::uint16_t value) {
+    if (IsEmuPort(port)) {
+        EmuWrite(s, port, value);
+        return;
+    }
+    ByteOut(s, port, static_cast<std::uint8_t>(value & 0xFF));
+    ByteOut(s, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
 // The ports of one record, before anyone else can reach it: what the card's power-on writes
 // through. No lock: the record is being made, or renewed under its lock.
 class RecordBus final : public platform::PortBus {
 public:
     explicit RecordBus(CardState& s) : s_(s) {}
-    std::uint8_t In8(std::uint16_t port) override {
-        return IsEmuPort(port) ? static_cast<std::uint8_t>(EmuRead(s_, port)) : ByteIn(s_, port);
-    }
-    void Out8(std::uint16_t port, std::uint8_t value) override {
-        if (IsEmuPort(port))
-            EmuWrite(s_, port, static_cast<std::uint16_t>((EmuRead(s_, port) & 0xFF00) | value));
-        else
-            ByteOut(s_, port, value);
-    }
-    std::uint16_t In16(std::uint16_t port) override {
-        return IsEmuPort(port) ? EmuRead(s_, port) : 0xFFFF;
-    }
-    void Out16(std::uint16_t port, std::uint16_t value) override {
-        if (IsEmuPort(port))
-            EmuWrite(s_, port, value);
-    }
+    std::uint8_t In8(std::uint16_t port) override { return RecordIn8(s_, port); }
+    void Out8(std::uint16_t port, std::uint8_t value) override { RecordOut8(s_, port, value); }
+    std::uint16_t In16(std::uint16_t port) override { return RecordIn16(s_, port); }
+    void Out16(std::uint16_t port, std::uint16_t value) override { RecordOut16(s_, port, value); }
     void DisableInterrupts() override {}
     void EnableInterrupts() override {}
 
@@ -236,11 +260,12 @@ void PowerOn(void* record) {
     engine.Initialise();
 }
 
-// The registers of a card just powered on, for a card that cannot be reached.
+// The registers of a card just powered on, for a card that cannot be reached. Never freed:
+// another thread may still be reading it at exit.
 const CardState& PowerOnImage() {
-    static const std::unique_ptr<CardState> image = [] {
-        auto s = std::make_unique<CardState>();
-        PowerOn(s.get());
+    static const CardState* image = [] {
+        auto* s = new CardState();
+        PowerOn(s);
         return s;
     }();
     return *image;
@@ -250,49 +275,22 @@ const CardState& PowerOnImage() {
 
 std::uint8_t In8(std::uint16_t port) {
     CardState* s = State();
-    if (!s)
-        return 0xFF;
-    // A byte read of a 16-bit EMU8000 port sees its low byte.
-    if (IsEmuPort(port))
-        return static_cast<std::uint8_t>(EmuRead(*s, port));
-    return ByteIn(*s, port);
+    return s ? RecordIn8(*s, port) : 0xFF;
 }
 
 void Out8(std::uint16_t port, std::uint8_t value) {
-    CardState* s = State();
-    if (!s)
-        return;
-    if (IsEmuPort(port)) {
-        // A byte write of a 16-bit EMU8000 port sets its low byte.
-        const std::uint16_t old = EmuRead(*s, port);
-        EmuWrite(*s, port, static_cast<std::uint16_t>((old & 0xFF00) | value));
-        return;
-    }
-    ByteOut(*s, port, value);
+    if (CardState* s = State())
+        RecordOut8(*s, port, value);
 }
 
 std::uint16_t In16(std::uint16_t port) {
     CardState* s = State();
-    if (!s)
-        return 0xFFFF;
-    if (IsEmuPort(port))
-        return EmuRead(*s, port);
-    // Eight-bit devices see a 16-bit access as two byte cycles, low port first.
-    const std::uint8_t low = ByteIn(*s, port);
-    const std::uint8_t high = ByteIn(*s, static_cast<std::uint16_t>(port + 1));
-    return static_cast<std::uint16_t>(low | (high << 8));
+    return s ? RecordIn16(*s, port) : 0xFFFF;
 }
 
 void Out16(std::uint16_t port, std::uint16_t value) {
-    CardState* s = State();
-    if (!s)
-        return;
-    if (IsEmuPort(port)) {
-        EmuWrite(*s, port, value);
-        return;
-    }
-    ByteOut(*s, port, static_cast<std::uint8_t>(value & 0xFF));
-    ByteOut(*s, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+    if (CardState* s = State())
+        RecordOut16(*s, port, value);
 }
 
 void DisableInterrupts() {

@@ -261,6 +261,9 @@ TEST(VirtualCardStateFile, AnUnreachableDirectoryLeavesAnEmptyBus) {
     EXPECT_EQ(awe::EmuReadWord(ports, 0x43, 0xA20), 0xFFFF);
     awe::EmuWriteWord(ports, 0x43, 0xA20, 1); // swallowed, no crash
     EXPECT_FALSE(card::StateError().empty());
+    // The sound engine, which peeks, hears the card as just powered on.
+    EXPECT_EQ(card::PeekEmuRegister(0x43, 0xA20), PowerOnReverbWord(0));
+    EXPECT_EQ(card::PeekMixerRegister(0x30), 0xC0);
 }
 
 } // namespace
