@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QComboBox;
 class QGroupBox;
@@ -31,6 +32,7 @@ class TSpinEd;
 namespace effects {
 
 inline constexpr int kReverbRows = 28;
+static_assert(kReverbRows == std::tuple_size_v<decltype(awe::ReverbParameterBlock::words)>);
 
 // A parameter row as drawn: the name, one tab, four upper-case hexadecimal digits.
 QString ParameterRow(const QString& name, std::uint16_t value);
