@@ -20,8 +20,9 @@ MIDIOUTCAPS Capabilities() {
 }
 
 // This load's driver: made when the module is loaded (or at its first message, for a host
-// that sends none before), with the card opened; given back at DRV_FREE. Never a static
-// object: the host may send DRV_FREE late at exit, after static objects are gone.
+// that sends none before), with the card opened; given back at DRV_FREE, or when the module is
+// unloaded without it. Never a static object: the host may send DRV_FREE late at exit, after
+// static objects are gone (a pointer stays valid, and is null by then).
 DriverState* driver_state = nullptr;
 
 DriverState& Driver() {
@@ -34,6 +35,10 @@ void Free() noexcept {
     delete driver_state;
     driver_state = nullptr;
 }
+
+struct FreedAtUnload {
+    ~FreedAtUnload() { Free(); }
+} freed_at_unload;
 
 void ShortMessage(std::uint32_t) {} // the device makes no sound
 
