@@ -205,6 +205,17 @@ void StatusBridge(tools::JsonWriter& json) {
                 json.EndObject();
             }
         json.EndArray();
+        // A system whose ports are not running now (its server went away), and why.
+        json.Key("stopped");
+        json.BeginArray();
+        if (status)
+            for (const auto& stopped : status->stopped) {
+                json.BeginObject();
+                json.Field("system", stopped.system);
+                json.Field("reason", stopped.reason);
+                json.EndObject();
+            }
+        json.EndArray();
         const platform::MidiBridgeStatus counts = status.value_or(platform::MidiBridgeStatus{});
         json.Field("received", counts.received);
         json.Field("delivered", counts.delivered);
