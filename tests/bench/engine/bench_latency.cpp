@@ -6,6 +6,7 @@
 // the synth's audio and finds the note's first sample above a threshold. Both read JACK's frame
 // time, so the difference is exact to the frame. The next note waits for silence.
 #include "card/enginestate.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tests/support/midiports.h"
 #include "tests/support/sinesoundfont.h"
 #include "tests/support/testwindir.h"
@@ -70,10 +71,11 @@ public:
     void WatchRing(card::MidiRing* ring) { ring_ = ring; }
     jack_nframes_t period() const { return jack_get_buffer_size(send_); }
 
-    // Our notes into the first input port of `client`; its first two audio outputs into ours.
-    bool Connect(const std::string& midi_client, const std::string& audio_client) {
-        const char** midi = jack_get_ports(send_, ("^" + midi_client + ":").c_str(),
-                                           JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    // Our notes into the first MIDI input matching `midi_pattern`; the first two audio outputs
+    // of `audio_client` into ours.
+    bool Connect(const std::string& midi_pattern, const std::string& audio_client) {
+        const char** midi =
+            jack_get_ports(send_, midi_pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
         const char** audio = jack_get_ports(hear_, ("^" + audio_client + ":").c_str(),
                                             JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
         bool done = midi && midi[0] && audio && audio[0] && audio[1] &&
@@ -262,7 +264,9 @@ void BM_NoteToSoundThroughTheBridge(benchmark::State& state) {
     Probe probe;
     if (!bridge.WaitForPorts(2, 10s) || !probe.ok() ||
         !WaitForPorts("AWE32 Synth", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput) ||
-        !probe.Connect("AWE32 MIDI Synth", "AWE32 Synth")) {
+        !probe.Connect("^" + std::string(platform::kBridgeJackClient) + ":" +
+                           std::string(platform::kBridgeSynthPort) + "$",
+                       "AWE32 Synth")) {
         state.SkipWithError("the bridge, the engine or the probe did not come up");
         card::StopEngine(&reason);
         return;
@@ -326,7 +330,7 @@ void BM_NoteToSoundFluidSynthJackMidi(benchmark::State& state) {
     Probe probe;
     if (!probe.ok() || !WaitForPorts("fluid-latency", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput) ||
         !WaitForPorts("fluid-latency", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput) ||
-        !probe.Connect("fluid-latency", "fluid-latency")) {
+        !probe.Connect("^fluid-latency:", "fluid-latency")) {
         state.SkipWithError("FluidSynth or the probe did not come up");
     } else {
         for (auto _ : state)
