@@ -488,18 +488,15 @@ int SoundEngine::Render(int len, float* left, float* right) {
     float* outs[2] = {left, right};
     for (int c = 0; c < 2; ++c) {
         float* o = outs[c];
-        for (int i = 0; i < len; ++i) {
-            float x = (o[i] + fx_[c][i] + fx_[2 + c][i]) * gain;
-            if (!mixer_bass_[c].flat())
-                x = mixer_bass_[c].Process(x);
-            if (!mixer_treble_[c].flat())
-                x = mixer_treble_[c].Process(x);
-            if (!eq_bass_[c].flat())
-                x = eq_bass_[c].Process(x);
-            if (!eq_treble_[c].flat())
-                x = eq_treble_[c].Process(x);
-            o[i] = x;
-        }
+        const float* reverb = fx_[c].data();
+        const float* chorus = fx_[2 + c].data();
+        for (int i = 0; i < len; ++i)
+            o[i] = (o[i] + reverb[i] + chorus[i]) * gain;
+        // A shelf at a time over the block: the same samples, without four tests a sample.
+        for (Shelf* shelf : {&mixer_bass_[c], &mixer_treble_[c], &eq_bass_[c], &eq_treble_[c]})
+            if (!shelf->flat())
+                for (int i = 0; i < len; ++i)
+                    o[i] = shelf->Process(o[i]);
     }
     if (applied_.limiter)
         limiter_.Process(left, right, len);
