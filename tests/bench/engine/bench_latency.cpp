@@ -6,6 +6,7 @@
 // the synth's audio and finds the note's first sample above a threshold. Both read JACK's frame
 // time, so the difference is exact to the frame. The next note waits for silence.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "programs/midibridge/bridgestatus.h"
 #include "tests/support/midiports.h"
 #include "tests/support/sinesoundfont.h"
