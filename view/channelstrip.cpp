@@ -49,6 +49,7 @@ const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make
     if (t.text().isEmpty()) {
         t.setText(make());
         t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), QFont());
     }
     return t;
 }
@@ -143,6 +144,14 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
     bend_text_.setText(QStringLiteral("0"));
     bold_ = font();
     bold_.setBold(true);
+    PrepareTexts();
+}
+
+void ChannelStrip::PrepareTexts() {
+    // Laid out in the font they are drawn in, or drawing them lays them out again.
+    number_text_.prepare(QTransform(), bold_);
+    for (QStaticText* t : {&name_text_, &bank_text_, &bend_text_})
+        t->prepare(QTransform(), font());
 }
 
 QSize ChannelStrip::sizeHint() const {
@@ -190,8 +199,10 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
     state_ = state;
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
-    if (bent)
+    if (bent) {
         bend_text_.setText(BarText(5, state_));
+        bend_text_.prepare(QTransform(), font());
+    }
     const std::size_t held = state_.held.count() + state_.sustained.count();
     static std::array<QStaticText, 128> held_texts, held_pedal_texts;
     held_text_ = held > 127 ? QStaticText(HeldText(state_))
@@ -200,6 +211,8 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
     if (whole) {
         name_text_.setText(name_);
         bank_text_.setText(bank_program_);
+        name_text_.prepare(QTransform(), font());
+        bank_text_.prepare(QTransform(), font());
     }
 }
 
@@ -228,6 +241,7 @@ void ChannelStrip::changeEvent(QEvent* event) {
         columns_valid_ = false;
         bold_ = font();
         bold_.setBold(true);
+        PrepareTexts();
     }
     QWidget::changeEvent(event);
 }

@@ -59,6 +59,7 @@ protected:
 private:
     // The columns measure texts: once a size and font, not at every frame.
     const StripColumns& Columns() const;
+    void PrepareTexts();
 
     int channel_;
     mutable StripColumns columns_;

@@ -28,6 +28,7 @@ KeyboardView::KeyboardView(QWidget* parent) : QWidget(parent) {
     for (std::size_t i = 0; i < octave_texts_.size(); ++i) {
         octave_texts_[i].setTextFormat(Qt::PlainText);
         octave_texts_[i].setText(QStringLiteral("C%1").arg(i + 1));
+        octave_texts_[i].prepare(QTransform(), font());
     }
 }
 
@@ -125,7 +126,8 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
     };
     const std::bitset<128>& mine = held_[static_cast<std::size_t>(chosen_)];
-    const QRect dirty = event->rect();
+    // The region, not its bounding rectangle: the keys between two changed ones stay as they are.
+    const QRegion& dirty = event->region();
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
         if (IsBlack(key) || !dirty.intersects(KeyRect(key)))
             continue;
