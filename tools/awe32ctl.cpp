@@ -26,12 +26,12 @@ constexpr const char kUsage[] = R"(Usage: awe32ctl COMMAND
 The sound card of the Windows directory ($WINDIR).
 
 Commands:
-  status   print the card's state as JSON: which backend runs it (the
-           virtual card or a real one through ALSA, AWE32HW.INI [Card]), base port, mixer levels and
+  status   print the card's state as JSON: base port, mixer levels and
            registers, the effects engine's registers, sound memory, emulation,
            user banks and the MIDI messages the synthesizer received, and the
            MIDI bridge: whether it runs, its ports, the messages it received,
-           delivered and dropped
+           delivered and dropped, and which backend runs the card (the virtual
+           card or a real one through ALSA: AWE32HW.INI [Card]) and why
   reset    power the card off and on
   engine start|stop|status
            start the card's sound engine (and wait until it plays or says why
@@ -256,9 +256,9 @@ void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
 }
 
 using StatusSection = void (*)(tools::JsonWriter&, const awe::CardPorts&);
-const StatusSection kStatusSections[] = {StatusCard, StatusBasePort, StatusMixer,
-                                         StatusEmu,  StatusMemory,   StatusBanks,
-                                         StatusMidi, StatusEngine,   StatusBridge};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer,  StatusEmu,
+                                         StatusMemory,   StatusBanks,  StatusMidi,
+                                         StatusEngine,   StatusBridge, StatusCard};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();
