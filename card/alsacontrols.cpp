@@ -33,6 +33,14 @@ unsigned Channels(snd_ctl_t* ctl, const std::string& name) {
     return snd_ctl_elem_info_get_count(info);
 }
 
+// A value record addressed to the mixer control `name`.
+void AddressValue(snd_ctl_elem_value_t* value, const std::string& name) {
+    snd_ctl_elem_id_t* id = nullptr;
+    snd_ctl_elem_id_alloca(&id);
+    MixerId(id, name);
+    snd_ctl_elem_value_set_id(value, id);
+}
+
 } // namespace
 
 AlsaControls::AlsaControls(const std::string& card) : handle_(std::make_unique<Handle>()) {
@@ -54,10 +62,7 @@ std::optional<long> AlsaControls::Read(const std::string& name) {
         return std::nullopt;
     snd_ctl_elem_value_t* value = nullptr;
     snd_ctl_elem_value_alloca(&value);
-    snd_ctl_elem_id_t* id = nullptr;
-    snd_ctl_elem_id_alloca(&id);
-    MixerId(id, name);
-    snd_ctl_elem_value_set_id(value, id);
+    AddressValue(value, name);
     if (snd_ctl_elem_read(handle_->ctl, value) < 0)
         return std::nullopt;
     return snd_ctl_elem_value_get_integer(value, 0);
@@ -69,10 +74,7 @@ bool AlsaControls::Write(const std::string& name, long value) {
         return false;
     snd_ctl_elem_value_t* element = nullptr;
     snd_ctl_elem_value_alloca(&element);
-    snd_ctl_elem_id_t* id = nullptr;
-    snd_ctl_elem_id_alloca(&id);
-    MixerId(id, name);
-    snd_ctl_elem_value_set_id(element, id);
+    AddressValue(element, name);
     for (unsigned c = 0; c < channels; ++c)
         snd_ctl_elem_value_set_integer(element, c, value);
     return snd_ctl_elem_write(handle_->ctl, element) >= 0;
