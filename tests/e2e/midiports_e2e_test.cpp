@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <jack/jack.h>
-#include <regex>
 #include <linux/capability.h>
 #include <pthread.h>
+#include <regex>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -317,22 +317,16 @@ protected:
         jack_client_close(look);
         return clients;
     }
-    // The bridge's "stopped" list, "[...]".
-    static std::string Stopped(const std::string& bridge) {
-        const auto at = bridge.find("\"stopped\": [");
+    // One of the bridge's lists ("stopped", "warnings"), "[...]".
+    static std::string List(const std::string& bridge, const std::string& key) {
+        const auto at = bridge.find("\"" + key + "\": [");
         if (at == std::string::npos)
             return {};
         const auto open = bridge.find('[', at);
         return bridge.substr(open, bridge.find(']', open) - open + 1);
     }
-    // The bridge's "warnings" list, "[...]".
-    static std::string Warnings(const std::string& bridge) {
-        const auto at = bridge.find("\"warnings\": [");
-        if (at == std::string::npos)
-            return {};
-        const auto open = bridge.find('[', at);
-        return bridge.substr(open, bridge.find(']', open) - open + 1);
-    }
+    static std::string Stopped(const std::string& bridge) { return List(bridge, "stopped"); }
+    static std::string Warnings(const std::string& bridge) { return List(bridge, "warnings"); }
     // How many of the bridge's threads run first-in first-out (real-time).
     int RealTimeThreads() {
         int found = 0;
