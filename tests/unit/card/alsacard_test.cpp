@@ -108,8 +108,13 @@ TEST_F(AlsaCardTest, MixerChipLevelsAreTheCardsAlsaControls) {
 TEST_F(AlsaCardTest, StatusNamesTheBackendAndWhy) {
     testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Card]\nBackend=auto\n");
     ::setenv("LD_PRELOAD", FAKE_EMUX_HWDEP, 1);
+    // A sanitizer build wants its runtime first; the fake preloaded ahead of it is intended.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_before = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
     std::string out, err;
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 0) << err;
+    ::setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
     EXPECT_THAT(out, HasSubstr(R"("backend": "alsa")"));
     EXPECT_THAT(out, HasSubstr(R"("device": "hw:0")"));
     EXPECT_THAT(out, HasSubstr(R"("reason": "auto: hw:0 has an Emux wavetable")"));
