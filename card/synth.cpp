@@ -80,15 +80,23 @@ void Fail(const std::string& why, std::string* reason) {
         *reason = why;
 }
 
+// The real card's sequencer when the ALSA backend runs, else null. False, with why, when the
+// real card was asked for and cannot be had.
+bool RealCard(EmuxSequencer*& sequencer, std::string* reason) {
+    std::string error;
+    sequencer = CurrentSequencer(error);
+    if (error.empty())
+        return true;
+    Fail(error, reason);
+    return false;
+}
+
 // Plays a message: on the real card's sequencer port when the ALSA backend runs, else on the
 // virtual card's engine.
 bool PlayShort(std::uint32_t message, std::string* reason) {
-    std::string error;
-    EmuxSequencer* sequencer = CurrentSequencer(error);
-    if (!error.empty()) {
-        Fail(error, reason);
+    EmuxSequencer* sequencer = nullptr;
+    if (!RealCard(sequencer, reason))
         return false;
-    }
     if (sequencer)
         return sequencer->ShortMessage(message, reason);
     EngineShortMessage(message);
@@ -96,12 +104,9 @@ bool PlayShort(std::uint32_t message, std::string* reason) {
 }
 
 bool PlayLong(const std::uint8_t* data, std::size_t length, std::string* reason) {
-    std::string error;
-    EmuxSequencer* sequencer = CurrentSequencer(error);
-    if (!error.empty()) {
-        Fail(error, reason);
+    EmuxSequencer* sequencer = nullptr;
+    if (!RealCard(sequencer, reason))
         return false;
-    }
     if (sequencer)
         return sequencer->LongMessage(data, length, reason);
     if (!EngineLongMessage(data, length)) {

@@ -122,6 +122,13 @@ TEST_F(AlsaCardTest, SynthMessagesThatCannotReachTheCardsSequencerFailWithWhy) {
     EXPECT_EQ(status.long_received, 0u);
 }
 
+TEST_F(AlsaCardTest, SynthMessagesFailWhereTheCardAskedForIsNotThere) {
+    testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Card]\nBackend=alsa\nDevice=hw:3\n");
+    std::string reason;
+    EXPECT_FALSE(card::SynthShortMessage(0x643C90, &reason));
+    EXPECT_THAT(reason, HasSubstr("hw:3 has no Emux wavetable"));
+}
+
 TEST_F(AlsaCardTest, StatusNamesTheBackendAndWhy) {
     testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Card]\nBackend=auto\n");
     ::setenv("LD_PRELOAD", FAKE_EMUX_HWDEP, 1);
