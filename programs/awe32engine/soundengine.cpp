@@ -314,16 +314,20 @@ void SoundEngine::Dispatch(const card::RingMessage& message) {
 }
 
 // The card's registers as they are now: what changed goes to FluidSynth at once and to the
-// callback through the decision ring.
+// callback through the decision ring. Nothing is read while the card's change count stands.
 void SoundEngine::FollowRegisters() {
-    const CardEffects effects = PeekCardEffects();
+    const card::RegisterPeek peek;
+    const std::uint32_t changes = peek.Changes();
+    if (registers_known_ && changes == register_changes_)
+        return;
+    register_changes_ = changes;
+    const CardEffects effects = PeekCardEffects(peek);
     const awe::ReverbParameterBlock& reverb = effects.reverb;
     const awe::ChorusParameterBlock& chorus = effects.chorus;
     const awe::InitArray& words = effects.engine_words;
     const MixerLevels mixer =
-        DecodeMixer(card::PeekMixerRegister(kMixerMaster), card::PeekMixerRegister(kMixerMidi),
-                    card::PeekMixerRegister(kMixerGain), card::PeekMixerRegister(kMixerTreble),
-                    card::PeekMixerRegister(kMixerBass));
+        DecodeMixer(peek.Mixer(kMixerMaster), peek.Mixer(kMixerMidi), peek.Mixer(kMixerGain),
+                    peek.Mixer(kMixerTreble), peek.Mixer(kMixerBass));
 
     const bool first = !registers_known_;
     registers_known_ = true;

@@ -150,6 +150,7 @@ private:
     std::vector<Retired<UserBankFont>> retired_fonts_;
     std::uint64_t manager_fingerprint_ = 0;
     bool registers_known_ = false;
+    std::uint32_t register_changes_ = 0; // the card's change count when last read
     awe::ReverbParameterBlock reverb_{};
     awe::ChorusParameterBlock chorus_{};
     awe::InitArray engine_words_{};

@@ -109,6 +109,28 @@ TEST_F(EngineRender, SixtyFourNotesWithTheMixerAtTheTopStayBelowFullScale) {
     }
 }
 
+// Registers written while the engine plays are heard from its next look at the card, a power
+// cycle too.
+TEST_F(EngineRender, FollowsAMixerWriteAndAPowerCycleWhilePlaying) {
+    auto e = Make(kTimGM6mb);
+    auto loud = [&] {
+        Send(0x643C90);
+        const float peak = Render(*e, 0.3).Peak();
+        Send(0x003C80);
+        Render(*e, 0.5);
+        return peak > 0.01f;
+    };
+    ASSERT_TRUE(loud());
+    e->FollowRegisters(); // nothing changed
+    EXPECT_TRUE(loud());
+    SetMixer(0x30, 0); // master off
+    e->FollowRegisters();
+    EXPECT_FALSE(loud());
+    card::PowerCycle(); // master back at its power-on level
+    e->FollowRegisters();
+    EXPECT_TRUE(loud());
+}
+
 TEST(Limiter, LeavesAQuietSignalAsItWasAndNoSampleReachesFullScale) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> quiet(-0.5f, 0.5f), loud(-8.0f, 8.0f);
