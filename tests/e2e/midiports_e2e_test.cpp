@@ -251,8 +251,14 @@ TEST_P(MidiPortsE2E, BadInputIsDroppedAndCountedAndTheBridgeKeepsRunning) {
     constexpr int kFlood = 3000;
     for (int i = 0; i < kFlood; ++i) {
         sender->Send({0xB0, 0x07, static_cast<std::uint8_t>(i & 0x7F)});
-        if (i % 200 == 199)
-            usleep(20000); // the sender's own buffer holds only so much
+        if (i % 200 != 199)
+            continue;
+        usleep(20000); // the sender's own buffer holds only so much
+        // The ALSA sequencer drops what a slow reader's queue cannot take before the bridge
+        // sees it (a slow machine, a virtual one): the next burst waits for the bridge.
+        if (GetParam() == RtMidi::LINUX_ALSA)
+            testsupport::WaitUntil([&] { return JsonNumber(BridgeStatus(), "received") >= i + 1; },
+                                   5s);
     }
     sender->Send({0x90, 0x45, 0x60});
     std::string bridge;
