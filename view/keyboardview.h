@@ -1,12 +1,16 @@
 #pragma once
 // An 88-key keyboard (A0 to C8): the keys held on the chosen channel lit in its colour, those
 // of every other channel as marks of theirs. Pressing and dragging plays the chosen channel,
-// louder the lower on the key it is struck.
+// louder the lower on the key it is struck. The keys are drawn into an image where they changed;
+// a paint only copies the exposed part of it.
 #include <QColor>
+#include <QImage>
 #include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <bitset>
+
+class QPainter;
 
 namespace view {
 
@@ -41,9 +45,16 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     void Release();
+    // The keys in `keys` drawn anew into the image; all of it at a new size or channel. Both
+    // give the rectangle they drew.
+    QRect Redraw(const std::bitset<128>& keys);
+    void RedrawAll();
+    QRect Draw(QPainter& p, const std::bitset<128>& keys) const;
     QRect ComputeKeyRect(int key) const;
     int white_width() const { return 24; }
 
@@ -57,6 +68,7 @@ private:
     std::array<std::bitset<128>, 16> held_{};
     int chosen_ = 0;
     int pressed_ = -1;
+    QImage image_;
 };
 
 } // namespace view
