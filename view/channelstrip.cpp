@@ -43,8 +43,8 @@ StripColumns Layout(const QFontMetrics& fm, int width, int height) {
 
 // Texts prepared once: painting them shapes nothing again (30 frames a second, 16 strips).
 // `make` gives the text the first time only.
-template <typename Make>
-const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make make) {
+template <typename Table, typename Make>
+const QStaticText& Prepared(Table& table, int index, Make make) {
     QStaticText& t = table[static_cast<std::size_t>(index)];
     if (t.text().isEmpty()) {
         t.setText(make());
@@ -56,13 +56,14 @@ const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make
 
 QString BarText(int bar, const ChannelState& s);
 
-const QStaticText& BarStaticText(int bar, const ChannelState& s, QStaticText& bend) {
+const QStaticText& BarStaticText(int bar, const ChannelState& s) {
     static std::array<QStaticText, 128> values, pans;
+    static std::vector<QStaticText> bends(16384);
     switch (bar) {
     case 1:
         return Prepared(pans, s.pan, [&] { return BarText(bar, s); });
     case 5:
-        return bend;
+        return Prepared(bends, std::min<int>(s.bend, 16383), [&] { return BarText(bar, s); });
     default: {
         const int v = bar == 0   ? s.volume
                       : bar == 2 ? s.expression
@@ -137,11 +138,10 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
     setFocusPolicy(Qt::NoFocus);
     bank_program_ = QStringLiteral("B 0 · P 1");
     number_ = QString::number(channel + 1);
-    for (QStaticText* t : {&number_text_, &name_text_, &bank_text_, &bend_text_, &held_text_})
+    for (QStaticText* t : {&number_text_, &name_text_, &bank_text_, &held_text_})
         t->setTextFormat(Qt::PlainText);
     number_text_.setText(number_);
     bank_text_.setText(bank_program_);
-    bend_text_.setText(QStringLiteral("0"));
     bold_ = font();
     bold_.setBold(true);
     const QColor colour = ChannelColour(channel);
@@ -155,7 +155,7 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
 void ChannelStrip::PrepareTexts() {
     // Laid out in the font they are drawn in, or drawing them lays them out again.
     number_text_.prepare(QTransform(), bold_);
-    for (QStaticText* t : {&name_text_, &bank_text_, &bend_text_})
+    for (QStaticText* t : {&name_text_, &bank_text_})
         t->prepare(QTransform(), font());
 }
 
@@ -197,14 +197,9 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
             state.sustain != state_.sustain)
             parts[count++] = c.held;
     }
-    const bool bent = state.bend != state_.bend;
     state_ = state;
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
-    if (bent) {
-        bend_text_.setText(BarText(5, state_));
-        bend_text_.prepare(QTransform(), font());
-    }
     const std::size_t held = state_.held.count() + state_.sustained.count();
     static std::array<QStaticText, 128> held_texts, held_pedal_texts;
     held_text_ = held > 127 ? QStaticText(HeldText(state_))
@@ -288,20 +283,24 @@ void ChannelStrip::RenderAll() {
     if (pixels.isEmpty())
         return;
     if (image_.size() != pixels) {
+        if (painter_.isActive())
+            painter_.end();
         image_ = QImage(pixels, QImage::Format_RGB32);
         image_.setDevicePixelRatio(ratio);
     }
+    // One painter for the image's life: opening one at each change allocates its state.
+    if (!painter_.isActive())
+        painter_.begin(&image_);
     Render({rect()}, 1);
 }
 
 void ChannelStrip::Render(const std::array<QRect, kBars + 3>& dirty, std::size_t count) {
-    if (image_.isNull()) // not laid out yet: drawn whole at its first size
+    if (!painter_.isActive()) // not laid out yet: drawn whole at its first size
         return;
     // No clip: a part holds whole columns, and what overlaps them (the frame) is opaque.
-    QPainter p(&image_);
-    p.setFont(font());
+    painter_.setFont(font());
     for (std::size_t i = 0; i < count; ++i)
-        Draw(p, dirty[i]);
+        Draw(painter_, dirty[i]);
 }
 
 void ChannelStrip::paintEvent(QPaintEvent* event) {
@@ -354,7 +353,7 @@ void ChannelStrip::Draw(QPainter& p, const QRect& dirty) {
         fill.setAlpha(170);
         p.fillRect(Fill(bar, state_, r), fill);
         p.setPen(text_pen);
-        DrawCentred(p, r, BarStaticText(bar, state_, bend_text_));
+        DrawCentred(p, r, BarStaticText(bar, state_));
     }
     if (dirty.intersects(c.held)) {
         p.setPen(state_.sustain ? colour_pen_ : text_pen);

@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPen>
 #include <QRect>
 #include <QStaticText>
@@ -15,8 +16,6 @@
 #include <QWidget>
 #include <array>
 #include <vector>
-
-class QPainter;
 
 namespace view {
 
@@ -80,8 +79,9 @@ private:
     QString number_;
     QString name_;
     QString bank_program_;
-    QStaticText number_text_, name_text_, bank_text_, bend_text_, held_text_;
+    QStaticText number_text_, name_text_, bank_text_, held_text_;
     QImage image_;
+    QPainter painter_; // on image_, ended before it goes
     QPen frame_pen_, colour_pen_;
     QBrush lit_brush_, dark_brush_;
 };

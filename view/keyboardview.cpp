@@ -114,20 +114,24 @@ void KeyboardView::RedrawAll() {
     if (pixels.isEmpty())
         return;
     if (image_.size() != pixels) {
+        if (painter_.isActive())
+            painter_.end();
         image_ = QImage(pixels, QImage::Format_RGB32);
         image_.setDevicePixelRatio(ratio);
     }
-    QPainter p(&image_);
-    p.setFont(font());
-    p.fillRect(rect(), kBackground);
+    // One painter for the image's life: opening one at each change allocates its state.
+    if (!painter_.isActive())
+        painter_.begin(&image_);
+    painter_.setFont(font());
+    painter_.fillRect(rect(), kBackground);
     std::bitset<128> every;
     for (int key = kLowestKey; key <= kHighestKey; ++key)
         every.set(static_cast<std::size_t>(key));
-    Draw(p, every);
+    Draw(painter_, every);
 }
 
 QRect KeyboardView::Redraw(const std::bitset<128>& keys) {
-    if (image_.isNull()) // not laid out yet: drawn whole at its first size
+    if (!painter_.isActive()) // not laid out yet: drawn whole at its first size
         return {};
     // A white key drawn whole covers the black keys beside it: they are drawn again over it.
     std::bitset<128> drawn = keys;
@@ -138,9 +142,8 @@ QRect KeyboardView::Redraw(const std::bitset<128>& keys) {
                     drawn.set(static_cast<std::size_t>(next));
     if (drawn.none())
         return {};
-    QPainter p(&image_);
-    p.setFont(font());
-    return Draw(p, drawn);
+    painter_.setFont(font());
+    return Draw(painter_, drawn);
 }
 
 void KeyboardView::resizeEvent(QResizeEvent* event) {

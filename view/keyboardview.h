@@ -5,12 +5,11 @@
 // a paint only copies the exposed part of it.
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <bitset>
-
-class QPainter;
 
 namespace view {
 
@@ -69,6 +68,7 @@ private:
     int chosen_ = 0;
     int pressed_ = -1;
     QImage image_;
+    QPainter painter_; // on image_, ended before it goes
 };
 
 } // namespace view
