@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <array>
+#include <optional>
 
 namespace view {
 
@@ -42,23 +43,25 @@ StripColumns Layout(const QFontMetrics& fm, int width, int height) {
 }
 
 // Texts prepared once: painting them shapes nothing again (30 frames a second, 16 strips).
-// `make` gives the text the first time only.
+// `make` gives the text the first time only; an empty slot costs no allocation.
 template <typename Table, typename Make>
 const QStaticText& Prepared(Table& table, int index, Make make) {
-    QStaticText& t = table[static_cast<std::size_t>(index)];
-    if (t.text().isEmpty()) {
-        t.setText(make());
-        t.setTextFormat(Qt::PlainText);
-        t.prepare(QTransform(), QFont());
+    std::optional<QStaticText>& t = table[static_cast<std::size_t>(index)];
+    if (!t) {
+        t.emplace(make());
+        t->setTextFormat(Qt::PlainText);
+        t->prepare(QTransform(), QFont());
     }
-    return t;
+    return *t;
 }
+
+using TextTable = std::array<std::optional<QStaticText>, 128>;
 
 QString BarText(int bar, const ChannelState& s);
 
 const QStaticText& BarStaticText(int bar, const ChannelState& s) {
-    static std::array<QStaticText, 128> values, pans;
-    static std::vector<QStaticText> bends(16384);
+    static TextTable values, pans;
+    static std::vector<std::optional<QStaticText>> bends(16384);
     switch (bar) {
     case 1:
         return Prepared(pans, s.pan, [&] { return BarText(bar, s); });
@@ -201,7 +204,7 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
     const std::size_t held = state_.held.count() + state_.sustained.count();
-    static std::array<QStaticText, 128> held_texts, held_pedal_texts;
+    static TextTable held_texts, held_pedal_texts;
     held_text_ = held > 127 ? QStaticText(HeldText(state_))
                             : Prepared(state_.sustain ? held_pedal_texts : held_texts,
                                        static_cast<int>(held), [this] { return HeldText(state_); });
