@@ -281,38 +281,25 @@ std::vector<StripText> ChannelStrip::HeaderTexts(const QFontMetrics& metrics, in
 }
 
 void ChannelStrip::RenderAll() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (pixels.isEmpty())
+    if (!image_.Fit(*this))
         return;
-    if (image_.size() != pixels) {
-        if (painter_.isActive())
-            painter_.end();
-        image_ = QImage(pixels, QImage::Format_RGB32);
-        image_.setDevicePixelRatio(ratio);
-    }
-    // One painter for the image's life: opening one at each change allocates its state.
-    if (!painter_.isActive())
-        painter_.begin(&image_);
     Render({rect()}, 1);
 }
 
 void ChannelStrip::Render(const std::array<QRect, kBars + 3>& dirty, std::size_t count) {
-    if (!painter_.isActive()) // not laid out yet: drawn whole at its first size
+    if (!image_.ready()) // not laid out yet: drawn whole at its first size
         return;
     // No clip: a part holds whole columns, and what overlaps them (the frame) is opaque.
-    painter_.setFont(font());
+    image_.painter().setFont(font());
     for (std::size_t i = 0; i < count; ++i)
-        Draw(painter_, dirty[i]);
+        Draw(image_.painter(), dirty[i]);
 }
 
 void ChannelStrip::paintEvent(QPaintEvent* event) {
-    if (image_.isNull())
+    if (!image_.ready())
         RenderAll();
     QPainter p(this);
-    const QRect r = event->rect();
-    const qreal ratio = image_.devicePixelRatio();
-    p.drawImage(r.topLeft(), image_, QRectF(r.topLeft() * ratio, r.size() * ratio));
+    image_.CopyTo(p, event->rect());
 }
 
 void ChannelStrip::Draw(QPainter& p, const QRect& dirty) {

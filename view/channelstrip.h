@@ -4,11 +4,10 @@
 // held. Drawn into an image of its own where what it shows changed; a paint only copies the
 // exposed part of it. A click chooses the channel the keyboard plays.
 #include "view/channelmodel.h"
+#include "view/widgetimage.h"
 
 #include <QBrush>
 #include <QFont>
-#include <QImage>
-#include <QPainter>
 #include <QPen>
 #include <QRect>
 #include <QStaticText>
@@ -80,8 +79,7 @@ private:
     QString name_;
     QString bank_program_;
     QStaticText number_text_, name_text_, bank_text_, held_text_;
-    QImage image_;
-    QPainter painter_; // on image_, ended before it goes
+    WidgetImage image_;
     QPen frame_pen_, colour_pen_;
     QBrush lit_brush_, dark_brush_;
 };

@@ -109,29 +109,18 @@ void KeyboardView::Show(const std::array<std::bitset<128>, 16>& held, int chosen
 }
 
 void KeyboardView::RedrawAll() {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (pixels.isEmpty())
+    if (!image_.Fit(*this))
         return;
-    if (image_.size() != pixels) {
-        if (painter_.isActive())
-            painter_.end();
-        image_ = QImage(pixels, QImage::Format_RGB32);
-        image_.setDevicePixelRatio(ratio);
-    }
-    // One painter for the image's life: opening one at each change allocates its state.
-    if (!painter_.isActive())
-        painter_.begin(&image_);
-    painter_.setFont(font());
-    painter_.fillRect(rect(), kBackground);
+    image_.painter().setFont(font());
+    image_.painter().fillRect(rect(), kBackground);
     std::bitset<128> every;
     for (int key = kLowestKey; key <= kHighestKey; ++key)
         every.set(static_cast<std::size_t>(key));
-    Draw(painter_, every);
+    Draw(image_.painter(), every);
 }
 
 QRect KeyboardView::Redraw(const std::bitset<128>& keys) {
-    if (!painter_.isActive()) // not laid out yet: drawn whole at its first size
+    if (!image_.ready()) // not laid out yet: drawn whole at its first size
         return {};
     // A white key drawn whole covers the black keys beside it: they are drawn again over it.
     std::bitset<128> drawn = keys;
@@ -142,8 +131,8 @@ QRect KeyboardView::Redraw(const std::bitset<128>& keys) {
                     drawn.set(static_cast<std::size_t>(next));
     if (drawn.none())
         return {};
-    painter_.setFont(font());
-    return Draw(painter_, drawn);
+    image_.painter().setFont(font());
+    return Draw(image_.painter(), drawn);
 }
 
 void KeyboardView::resizeEvent(QResizeEvent* event) {
@@ -162,12 +151,11 @@ void KeyboardView::changeEvent(QEvent* event) {
 }
 
 void KeyboardView::paintEvent(QPaintEvent* event) {
-    if (image_.isNull())
+    if (!image_.ready())
         RedrawAll();
     QPainter p(this);
-    const qreal ratio = image_.devicePixelRatio();
     for (const QRect& r : event->region())
-        p.drawImage(r.topLeft(), image_, QRectF(r.topLeft() * ratio, r.size() * ratio));
+        image_.CopyTo(p, r);
 }
 
 QRect KeyboardView::Draw(QPainter& p, const std::bitset<128>& keys) const {

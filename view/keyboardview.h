@@ -3,9 +3,9 @@
 // of every other channel as marks of theirs. Pressing and dragging plays the chosen channel,
 // louder the lower on the key it is struck. The keys are drawn into an image where they changed;
 // a paint only copies the exposed part of it.
+#include "view/widgetimage.h"
+
 #include <QColor>
-#include <QImage>
-#include <QPainter>
 #include <QStaticText>
 #include <QWidget>
 #include <array>
@@ -67,8 +67,7 @@ private:
     std::array<std::bitset<128>, 16> held_{};
     int chosen_ = 0;
     int pressed_ = -1;
-    QImage image_;
-    QPainter painter_; // on image_, ended before it goes
+    WidgetImage image_;
 };
 
 } // namespace view
