@@ -5,6 +5,7 @@
 #include "programs/awe32engine/effectmap.h"
 #include "view/levelmeter.h"
 #include "view/palette.h"
+#include "view/panelline.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,16 +34,20 @@ QString SignedDb(double db) {
            QStringLiteral(" dB");
 }
 
-// `selectable`: a selectable label keeps a text document, laid out anew at every new text; the
-// lines that change a few times a second are not.
-QLabel* Value(QWidget* parent, const char* name, bool wrap = false, bool selectable = true) {
+QLabel* Value(QWidget* parent, const char* name, bool wrap = false) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// The lines that change a few times a second: no text document, no new layout at a new text.
+PanelLine* FastValue(QWidget* parent, const char* name, const QString& widest) {
+    auto* line = new PanelLine(widest, parent);
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
 }
 
 } // namespace
@@ -68,6 +73,13 @@ QString LevelLine(const card::OutputLevel& level) {
     return QStringLiteral("peak %1 dBFS   RMS %2 dBFS   clipped %3")
         .arg(Db(level.peak_dbfs), Db(level.rms_dbfs))
         .arg(static_cast<qulonglong>(level.clips));
+}
+
+QString MessagesLine(std::uint64_t received, std::uint64_t dropped, std::uint64_t lost) {
+    return QStringLiteral("received %1, engine dropped %2, view lost %3")
+        .arg(static_cast<qulonglong>(received))
+        .arg(static_cast<qulonglong>(dropped))
+        .arg(static_cast<qulonglong>(lost));
 }
 
 QString EqualizerLine(const EffectsState& effects) {
@@ -109,9 +121,9 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
     auto* engine_form = new QFormLayout(engine_box);
     engine_ = Value(engine_box, "engineState");
     reason_ = Value(engine_box, "engineReason", true);
-    voices_ = Value(engine_box, "voices", false, false);
+    voices_ = FastValue(engine_box, "voices", QStringLiteral("64 of 64 in use"));
     meter_ = new LevelMeter(engine_box);
-    level_ = Value(engine_box, "level", false, false);
+    level_ = FastValue(engine_box, "level", LevelLine({-99.9, -99.9, 0}));
     engine_form->addRow(QStringLiteral("State:"), engine_);
     engine_form->addRow(reason_);
     engine_form->addRow(QStringLiteral("Voices:"), voices_);
@@ -137,7 +149,7 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
 
     auto* midi_box = new QGroupBox(QStringLiteral("MIDI"), this);
     auto* midi_form = new QFormLayout(midi_box);
-    messages_ = Value(midi_box, "messages", true, false);
+    messages_ = FastValue(midi_box, "messages", MessagesLine(999999, 0, 0));
     bridge_ = Value(midi_box, "bridge", true);
     midi_form->addRow(QStringLiteral("Card:"), messages_);
     midi_form->addRow(QStringLiteral("Bridge:"), bridge_);
@@ -182,12 +194,12 @@ void CardPanel::ShowLevel(const CardSnapshot& s) {
         peak_ = peak;
         rms_ = rms;
         clips_ = s.level.clips;
-        level_->setText(LevelLine(s.level));
+        level_->SetText(LevelLine(s.level));
     }
     if (s.level.voices != voices_shown_ || s.level.polyphony != polyphony_shown_) {
         voices_shown_ = s.level.voices;
         polyphony_shown_ = s.level.polyphony;
-        voices_->setText(
+        voices_->SetText(
             s.level.polyphony
                 ? QStringLiteral("%1 of %2 in use").arg(s.level.voices).arg(s.level.polyphony)
                 : QStringLiteral("none"));
@@ -196,10 +208,7 @@ void CardPanel::ShowLevel(const CardSnapshot& s) {
         received_ = s.received;
         dropped_ = s.engine_dropped;
         lost_ = s.view_lost;
-        messages_->setText(QStringLiteral("received %1, engine dropped %2, view lost %3")
-                               .arg(static_cast<qulonglong>(received_))
-                               .arg(static_cast<qulonglong>(dropped_))
-                               .arg(static_cast<qulonglong>(lost_)));
+        messages_->SetText(MessagesLine(received_, dropped_, lost_));
     }
 }
 

@@ -14,6 +14,7 @@ class QPushButton;
 namespace view {
 
 class LevelMeter;
+class PanelLine;
 
 class CardPanel : public QWidget {
     Q_OBJECT
@@ -35,16 +36,16 @@ private:
 
     QLabel* engine_ = nullptr;
     QLabel* reason_ = nullptr;
-    QLabel* voices_ = nullptr;
+    PanelLine* voices_ = nullptr;
     LevelMeter* meter_ = nullptr;
-    QLabel* level_ = nullptr;
+    PanelLine* level_ = nullptr;
     QLabel* memory_ = nullptr;
     QLabel* banks_ = nullptr;
     QLabel* emulation_ = nullptr;
     QLabel* reverb_ = nullptr;
     QLabel* chorus_ = nullptr;
     QLabel* equalizer_ = nullptr;
-    QLabel* messages_ = nullptr;
+    PanelLine* messages_ = nullptr;
     QLabel* bridge_ = nullptr;
     QLabel* recorder_ = nullptr;
     std::uint64_t slow_version_ = ~0ull;
@@ -61,6 +62,7 @@ inline constexpr std::uint64_t kTextIntervalNs = 250'000'000;
 QString EngineLine(const card::EngineStatus& engine);
 QString MemoryLine(const card::SoundMemoryInfo& memory);
 QString LevelLine(const card::OutputLevel& level);
+QString MessagesLine(std::uint64_t received, std::uint64_t dropped, std::uint64_t lost);
 QString EqualizerLine(const EffectsState& effects);
 QString BridgeLine(bool running, const platform::MidiBridgeStatus& bridge);
 QString RecorderLine(const card::RecorderStatus& recorder);

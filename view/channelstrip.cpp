@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStaticText>
 #include <array>
+#include <optional>
 
 namespace view {
 
@@ -42,27 +43,30 @@ StripColumns Layout(const QFontMetrics& fm, int width, int height) {
 }
 
 // Texts prepared once: painting them shapes nothing again (30 frames a second, 16 strips).
-// `make` gives the text the first time only.
-template <typename Make>
-const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make make) {
-    QStaticText& t = table[static_cast<std::size_t>(index)];
-    if (t.text().isEmpty()) {
-        t.setText(make());
-        t.setTextFormat(Qt::PlainText);
-        t.prepare(QTransform(), QFont());
+// `make` gives the text the first time only; an empty slot costs no allocation.
+template <typename Table, typename Make>
+const QStaticText& Prepared(Table& table, int index, Make make) {
+    std::optional<QStaticText>& t = table[static_cast<std::size_t>(index)];
+    if (!t) {
+        t.emplace(make());
+        t->setTextFormat(Qt::PlainText);
+        t->prepare(QTransform(), QFont());
     }
-    return t;
+    return *t;
 }
+
+using TextTable = std::array<std::optional<QStaticText>, 128>;
 
 QString BarText(int bar, const ChannelState& s);
 
-const QStaticText& BarStaticText(int bar, const ChannelState& s, QStaticText& bend) {
-    static std::array<QStaticText, 128> values, pans;
+const QStaticText& BarStaticText(int bar, const ChannelState& s) {
+    static TextTable values, pans;
+    static std::vector<std::optional<QStaticText>> bends(16384);
     switch (bar) {
     case 1:
         return Prepared(pans, s.pan, [&] { return BarText(bar, s); });
     case 5:
-        return bend;
+        return Prepared(bends, std::min<int>(s.bend, 16383), [&] { return BarText(bar, s); });
     default: {
         const int v = bar == 0   ? s.volume
                       : bar == 2 ? s.expression
@@ -137,20 +141,24 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
     setFocusPolicy(Qt::NoFocus);
     bank_program_ = QStringLiteral("B 0 · P 1");
     number_ = QString::number(channel + 1);
-    for (QStaticText* t : {&number_text_, &name_text_, &bank_text_, &bend_text_, &held_text_})
+    for (QStaticText* t : {&number_text_, &name_text_, &bank_text_, &held_text_})
         t->setTextFormat(Qt::PlainText);
     number_text_.setText(number_);
     bank_text_.setText(bank_program_);
-    bend_text_.setText(QStringLiteral("0"));
     bold_ = font();
     bold_.setBold(true);
+    const QColor colour = ChannelColour(channel);
+    frame_pen_ = QPen(colour, 2);
+    colour_pen_ = QPen(colour);
+    lit_brush_ = QBrush(colour);
+    dark_brush_ = QBrush(colour.darker(300));
     PrepareTexts();
 }
 
 void ChannelStrip::PrepareTexts() {
     // Laid out in the font they are drawn in, or drawing them lays them out again.
     number_text_.prepare(QTransform(), bold_);
-    for (QStaticText* t : {&name_text_, &bank_text_, &bend_text_})
+    for (QStaticText* t : {&name_text_, &bank_text_})
         t->prepare(QTransform(), font());
 }
 
@@ -169,56 +177,58 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
     if (state == state_ && lit == lit_ && name == name_)
         return;
     const StripColumns& c = Columns();
-    // A name repaints the strip; the light its number, a value only its own column. The parts
-    // that changed are painted as one rectangle: one paint and one flush a strip.
+    // A name redraws the strip; the light its number, a value only its own column. The parts
+    // are drawn one by one, and copied to the screen as one rectangle: one paint a strip.
     const bool whole =
         name != name_ || state.bank != state_.bank || state.program != state_.program;
-    QRect dirty;
-    if (lit != lit_)
-        dirty = c.number;
+    std::array<QRect, kBars + 3> parts;
+    std::size_t count = 0;
     if (whole) {
-        bank_program_ = QStringLiteral("B %1 · P %2").arg(state.bank).arg(state.program + 1);
-        name_ = name;
-        dirty = rect();
+        parts[count++] = rect();
     } else {
+        if (lit != lit_)
+            parts[count++] = c.number;
         const std::array<bool, kBars> moved = {
             state.volume != state_.volume,         state.pan != state_.pan,
             state.expression != state_.expression, state.reverb != state_.reverb,
             state.chorus != state_.chorus,         state.bend != state_.bend};
         for (int bar = 0; bar < kBars; ++bar)
             if (moved[static_cast<std::size_t>(bar)])
-                dirty |= c.bars[static_cast<std::size_t>(bar)];
+                parts[count++] = c.bars[static_cast<std::size_t>(bar)];
         if (state.held.count() + state.sustained.count() !=
                 state_.held.count() + state_.sustained.count() ||
             state.sustain != state_.sustain)
-            dirty |= c.held;
+            parts[count++] = c.held;
     }
-    if (!dirty.isEmpty())
-        update(dirty);
-    const bool bent = state.bend != state_.bend;
     state_ = state;
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
-    if (bent) {
-        bend_text_.setText(BarText(5, state_));
-        bend_text_.prepare(QTransform(), font());
-    }
     const std::size_t held = state_.held.count() + state_.sustained.count();
-    static std::array<QStaticText, 128> held_texts, held_pedal_texts;
+    static TextTable held_texts, held_pedal_texts;
     held_text_ = held > 127 ? QStaticText(HeldText(state_))
                             : Prepared(state_.sustain ? held_pedal_texts : held_texts,
                                        static_cast<int>(held), [this] { return HeldText(state_); });
     if (whole) {
+        bank_program_ = QStringLiteral("B %1 · P %2").arg(state.bank).arg(state.program + 1);
+        name_ = name;
         name_text_.setText(name_);
         bank_text_.setText(bank_program_);
         name_text_.prepare(QTransform(), font());
         bank_text_.prepare(QTransform(), font());
     }
+    if (count == 0)
+        return;
+    Render(parts, count);
+    QRect dirty;
+    for (std::size_t i = 0; i < count; ++i)
+        dirty |= parts[i];
+    update(dirty);
 }
 
 void ChannelStrip::SetChosen(bool chosen) {
     if (chosen != chosen_) {
         chosen_ = chosen;
+        RenderAll();
         update();
     }
 }
@@ -233,6 +243,7 @@ const StripColumns& ChannelStrip::Columns() const {
 
 void ChannelStrip::resizeEvent(QResizeEvent* event) {
     columns_valid_ = false;
+    RenderAll();
     QWidget::resizeEvent(event);
 }
 
@@ -242,6 +253,8 @@ void ChannelStrip::changeEvent(QEvent* event) {
         bold_ = font();
         bold_.setBold(true);
         PrepareTexts();
+        RenderAll();
+        update();
     }
     QWidget::changeEvent(event);
 }
@@ -267,33 +280,58 @@ std::vector<StripText> ChannelStrip::HeaderTexts(const QFontMetrics& metrics, in
     return texts;
 }
 
+void ChannelStrip::RenderAll() {
+    if (!image_.Fit(*this))
+        return;
+    Render({rect()}, 1);
+}
+
+void ChannelStrip::Render(const std::array<QRect, kBars + 3>& dirty, std::size_t count) {
+    if (!image_.ready()) // not laid out yet: drawn whole at its first size
+        return;
+    // No clip: a part holds whole columns, and what overlaps them (the frame) is opaque.
+    image_.painter().setFont(font());
+    for (std::size_t i = 0; i < count; ++i)
+        Draw(image_.painter(), dirty[i]);
+}
+
 void ChannelStrip::paintEvent(QPaintEvent* event) {
+    if (!image_.ready())
+        RenderAll();
     QPainter p(this);
+    image_.CopyTo(p, event->rect());
+}
+
+void ChannelStrip::Draw(QPainter& p, const QRect& dirty) {
+    // Pens and brushes made once: one from a colour is allocated each time.
+    static const QPen text_pen(kText), dim_pen(kDimText), background_pen(kBackground);
+    static const QPen no_pen(Qt::NoPen);
+    static const QBrush no_brush(Qt::NoBrush);
     const QColor colour = ChannelColour(channel_);
-    const QRect dirty = event->rect();
     p.fillRect(dirty, kPanel);
     if (chosen_) {
-        p.setPen(QPen(colour, 2));
+        p.setBrush(no_brush);
+        p.setPen(frame_pen_);
         p.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     const StripColumns& c = Columns();
     if (dirty.intersects(c.number)) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(lit_ ? colour : colour.darker(300));
+        p.setPen(no_pen);
+        p.setBrush(lit_ ? lit_brush_ : dark_brush_);
         p.drawRoundedRect(c.number, 4, 4);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(lit_ ? kBackground : kText);
+        p.setPen(lit_ ? background_pen : text_pen);
         p.setFont(bold_);
         DrawCentred(p, c.number, number_text_);
         p.setFont(font());
     }
     if (dirty.intersects(c.name)) {
-        p.setPen(kText);
+        p.setPen(text_pen);
         DrawLeft(p, c.name, name_text_);
     }
     if (dirty.intersects(c.bank)) {
-        p.setPen(kDimText);
+        p.setPen(dim_pen);
         DrawLeft(p, c.bank, bank_text_);
     }
     for (int bar = 0; bar < kBars; ++bar) {
@@ -304,11 +342,11 @@ void ChannelStrip::paintEvent(QPaintEvent* event) {
         QColor fill = colour;
         fill.setAlpha(170);
         p.fillRect(Fill(bar, state_, r), fill);
-        p.setPen(kText);
-        DrawCentred(p, r, BarStaticText(bar, state_, bend_text_));
+        p.setPen(text_pen);
+        DrawCentred(p, r, BarStaticText(bar, state_));
     }
     if (dirty.intersects(c.held)) {
-        p.setPen(state_.sustain ? colour : kText);
+        p.setPen(state_.sustain ? colour_pen_ : text_pen);
         DrawLeft(p, c.held, held_text_);
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 // One channel's strip: its number lit while it plays, the instrument (the kit on channel 10),
 // bank and program, volume, pan, expression, reverb and chorus sends, pitch bend and the keys
-// held. Painted from the snapshot; it repaints only when what it shows changed. A click
-// chooses the channel the keyboard plays.
+// held. Drawn into an image of its own where what it shows changed; a paint only copies the
+// exposed part of it. A click chooses the channel the keyboard plays.
 #include "view/channelmodel.h"
+#include "view/widgetimage.h"
 
+#include <QBrush>
 #include <QFont>
+#include <QPen>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -60,6 +63,10 @@ private:
     // The columns measure texts: once a size and font, not at every frame.
     const StripColumns& Columns() const;
     void PrepareTexts();
+    // The parts in `dirty` drawn anew into the image (the whole of it when it has no size yet).
+    void Render(const std::array<QRect, kStripBars + 3>& dirty, std::size_t count);
+    void RenderAll();
+    void Draw(QPainter& p, const QRect& dirty);
 
     int channel_;
     mutable StripColumns columns_;
@@ -71,7 +78,10 @@ private:
     QString number_;
     QString name_;
     QString bank_program_;
-    QStaticText number_text_, name_text_, bank_text_, bend_text_, held_text_;
+    QStaticText number_text_, name_text_, bank_text_, held_text_;
+    WidgetImage image_;
+    QPen frame_pen_, colour_pen_;
+    QBrush lit_brush_, dark_brush_;
 };
 
 // The titles above the strips.

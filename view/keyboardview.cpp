@@ -92,24 +92,76 @@ int KeyboardView::VelocityAt(int key, int y) const {
 void KeyboardView::Show(const std::array<std::bitset<128>, 16>& held, int chosen) {
     if (held == held_ && chosen == chosen_)
         return;
-    if (chosen != chosen_) {
-        update();
-    } else {
-        // Only the keys that changed, on any channel.
-        std::bitset<128> changed;
-        for (std::size_t ch = 0; ch < held.size(); ++ch)
-            changed |= held[ch] ^ held_[ch];
-        for (int key = kLowestKey; key <= kHighestKey; ++key)
-            if (changed.test(static_cast<std::size_t>(key)))
-                update(KeyRect(key));
-    }
+    // Only the keys that changed, on any channel, unless another channel is chosen.
+    std::bitset<128> changed;
+    for (std::size_t ch = 0; ch < held.size(); ++ch)
+        changed |= held[ch] ^ held_[ch];
+    const bool all = chosen != chosen_;
     held_ = held;
     chosen_ = chosen;
+    if (all) {
+        RedrawAll();
+        update();
+        return;
+    }
+    // One rectangle copied to the screen: a region of many keys costs more to keep than to copy.
+    update(Redraw(changed));
+}
+
+void KeyboardView::RedrawAll() {
+    if (!image_.Fit(*this))
+        return;
+    image_.painter().setFont(font());
+    image_.painter().fillRect(rect(), kBackground);
+    std::bitset<128> every;
+    for (int key = kLowestKey; key <= kHighestKey; ++key)
+        every.set(static_cast<std::size_t>(key));
+    Draw(image_.painter(), every);
+}
+
+QRect KeyboardView::Redraw(const std::bitset<128>& keys) {
+    if (!image_.ready()) // not laid out yet: drawn whole at its first size
+        return {};
+    // A white key drawn whole covers the black keys beside it: they are drawn again over it.
+    std::bitset<128> drawn = keys;
+    for (int key = kLowestKey; key <= kHighestKey; ++key)
+        if (keys.test(static_cast<std::size_t>(key)) && !IsBlack(key))
+            for (const int next : {key - 1, key + 1})
+                if (next >= kLowestKey && next <= kHighestKey && IsBlack(next))
+                    drawn.set(static_cast<std::size_t>(next));
+    if (drawn.none())
+        return {};
+    image_.painter().setFont(font());
+    return Draw(image_.painter(), drawn);
+}
+
+void KeyboardView::resizeEvent(QResizeEvent* event) {
+    RedrawAll();
+    QWidget::resizeEvent(event);
+}
+
+void KeyboardView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        for (QStaticText& text : octave_texts_)
+            text.prepare(QTransform(), font());
+        RedrawAll();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void KeyboardView::paintEvent(QPaintEvent* event) {
+    if (!image_.ready())
+        RedrawAll();
     QPainter p(this);
-    p.fillRect(event->rect(), kBackground);
+    for (const QRect& r : event->region())
+        image_.CopyTo(p, r);
+}
+
+QRect KeyboardView::Draw(QPainter& p, const std::bitset<128>& keys) const {
+    // Pens made once: one from a colour is allocated each time.
+    static const QPen outline_pen(QColor(0x55, 0x55, 0x55)), octave_pen(QColor(0x60, 0x60, 0x60));
+    static const QPen lit_octave_pen(kBackground);
     const QColor chosen_colour = ChannelColour(chosen_);
     // The marks of the other channels: a row of small squares at the key's foot.
     // On white keys above the octave's name.
@@ -126,33 +178,36 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
     };
     const std::bitset<128>& mine = held_[static_cast<std::size_t>(chosen_)];
-    // The region, not its bounding rectangle: the keys between two changed ones stay as they are.
-    const QRegion& dirty = event->region();
+    // Each key drawn whole over all of its rectangle: no clip, nor a background under it.
+    QRect touched;
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
-        if (IsBlack(key) || !dirty.intersects(KeyRect(key)))
+        if (IsBlack(key) || !keys.test(static_cast<std::size_t>(key)))
             continue;
+        touched |= KeyRect(key);
         const QRect r = KeyRect(key).adjusted(0, 0, -1, -1);
         const bool lit = mine.test(static_cast<std::size_t>(key)) || key == pressed_;
         p.fillRect(r, lit ? chosen_colour : QColor(0xf4, 0xf4, 0xf0));
-        p.setPen(QColor(0x55, 0x55, 0x55));
+        p.setPen(outline_pen);
         p.drawRect(r);
         marks(key, r);
         if (key % 12 == 0) { // C: its octave number
             const QStaticText& text = octave_texts_[static_cast<std::size_t>(key / 12 - 2)];
-            p.setPen(lit ? kBackground : QColor(0x60, 0x60, 0x60));
+            p.setPen(lit ? lit_octave_pen : octave_pen);
             p.drawStaticText(QPointF(r.left() + (r.width() - text.size().width()) / 2,
                                      r.bottom() - 2 - text.size().height()),
                              text);
         }
     }
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
-        if (!IsBlack(key) || !dirty.intersects(KeyRect(key)))
+        if (!IsBlack(key) || !keys.test(static_cast<std::size_t>(key)))
             continue;
         const QRect r = KeyRect(key);
+        touched |= r;
         const bool lit = mine.test(static_cast<std::size_t>(key)) || key == pressed_;
         p.fillRect(r, lit ? chosen_colour.darker(130) : QColor(0x18, 0x18, 0x18));
         marks(key, r);
     }
+    return touched;
 }
 
 void KeyboardView::mousePressEvent(QMouseEvent* event) {
@@ -163,7 +218,7 @@ void KeyboardView::mousePressEvent(QMouseEvent* event) {
         return;
     pressed_ = key;
     Q_EMIT noteOn(key, VelocityAt(key, event->position().toPoint().y()));
-    update(KeyRect(key));
+    update(Redraw(std::bitset<128>().set(static_cast<std::size_t>(key))));
 }
 
 void KeyboardView::mouseMoveEvent(QMouseEvent* event) {
@@ -177,7 +232,7 @@ void KeyboardView::mouseMoveEvent(QMouseEvent* event) {
         return;
     pressed_ = key;
     Q_EMIT noteOn(key, VelocityAt(key, event->position().toPoint().y()));
-    update(KeyRect(key));
+    update(Redraw(std::bitset<128>().set(static_cast<std::size_t>(key))));
 }
 
 void KeyboardView::mouseReleaseEvent(QMouseEvent* event) {
@@ -191,7 +246,7 @@ void KeyboardView::Release() {
     const int key = pressed_;
     pressed_ = -1;
     Q_EMIT noteOff(key);
-    update(KeyRect(key).adjusted(-white_width(), 0, white_width(), 0));
+    update(Redraw(std::bitset<128>().set(static_cast<std::size_t>(key))));
 }
 
 } // namespace view

@@ -1,7 +1,10 @@
 #pragma once
 // An 88-key keyboard (A0 to C8): the keys held on the chosen channel lit in its colour, those
 // of every other channel as marks of theirs. Pressing and dragging plays the chosen channel,
-// louder the lower on the key it is struck.
+// louder the lower on the key it is struck. The keys are drawn into an image where they changed;
+// a paint only copies the exposed part of it.
+#include "view/widgetimage.h"
+
 #include <QColor>
 #include <QStaticText>
 #include <QWidget>
@@ -41,9 +44,16 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     void Release();
+    // The keys in `keys` drawn anew into the image; all of it at a new size or channel. Both
+    // give the rectangle they drew.
+    QRect Redraw(const std::bitset<128>& keys);
+    void RedrawAll();
+    QRect Draw(QPainter& p, const std::bitset<128>& keys) const;
     QRect ComputeKeyRect(int key) const;
     int white_width() const { return 24; }
 
@@ -57,6 +67,7 @@ private:
     std::array<std::bitset<128>, 16> held_{};
     int chosen_ = 0;
     int pressed_ = -1;
+    WidgetImage image_;
 };
 
 } // namespace view

@@ -10,6 +10,8 @@ namespace view {
 LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("levelMeter"));
     setMinimumHeight(14);
+    // It fills all of itself: the box behind it is not painted again at each reading.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int LevelMeter::LevelX(double dbfs, int width) {

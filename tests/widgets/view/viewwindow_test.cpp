@@ -10,6 +10,7 @@
 #include "view/cardpanel.h"
 #include "view/channelstrip.h"
 #include "view/keyboardview.h"
+#include "view/panelline.h"
 #include "view/viewwindow.h"
 
 #include <QGroupBox>
@@ -200,6 +201,8 @@ TEST_F(CardView, EveryTextFitsItsRectangle) {
         if (!label->wordWrap() && label->isVisible())
             check(label->fontMetrics(), label->text(), label->contentsRect().width(),
                   label->objectName());
+    for (view::PanelLine* line : window->findChildren<view::PanelLine*>())
+        check(line->fontMetrics(), line->text(), line->width(), line->objectName());
     for (QPushButton* button : window->findChildren<QPushButton*>())
         check(button->fontMetrics(), button->text(),
               button->width() - button->style()->pixelMetric(QStyle::PM_ButtonMargin),
