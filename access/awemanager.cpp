@@ -1,8 +1,8 @@
 #include "access/awemanager.h"
 
 #include "access/awemanager_abi.h"
-#include "platform/dynlib.h"
-#include "platform/userservices.h"
+#include "platform/windows/dynlib.h"
+#include "platform/windows/userservices.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "access/emu8000.h"
 
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <chrono>
 

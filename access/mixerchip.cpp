@@ -1,7 +1,7 @@
 #include "access/mixerchip.h"
 
 #include "access/emu8000.h"
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <array>
 

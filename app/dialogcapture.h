@@ -3,7 +3,7 @@
 // types a name, runs with the keyboard capture off, and capture follows the check box again
 // afterwards. Message boxes pass unchanged (MessageDlgNoCapture suspends capture for those
 // that must answer the keyboard).
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 namespace station {
 struct AppContext;

@@ -1,5 +1,6 @@
 #include "app/program.h"
-#include "platform/settingsdir.h"
+#include "platform/program/commandline.h"
+#include "platform/program/settingsdir.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,21 +8,17 @@
 int main(int argc, char** argv) {
     // Answered before anything opens a display or a file, so they work anywhere.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("meridola %s\n", platform::ProgramVersion());
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: meridola [--help] [--version] [Qt options]\n"
-                        "A control station for the Sound Blaster AWE32: a two-manual piano, the\n"
-                        "card's instruments, effects, mixer and user banks.\n"
-                        "MERIDOLA.INI, MIXER.DAT, REVERB.DAT and CHORUS.DAT live beside the\n"
-                        "program when its folder holds MERIDOLA.INI and is writable, otherwise in\n"
-                        "%s/. SBWIN.INI, SYSTEM.INI and CONTROL.INI live in the\n"
-                        "Windows directory ($WINDIR). See meridola(1).\n",
-                        platform::UserSettingsDirectory().c_str());
-            return 0;
-        }
+        const std::string usage =
+            "Usage: meridola [--help] [--version] [Qt options]\n"
+            "A control station for the Sound Blaster AWE32: a two-manual piano, the\n"
+            "card's instruments, effects, mixer and user banks.\n"
+            "MERIDOLA.INI, MIXER.DAT, REVERB.DAT and CHORUS.DAT live beside the\n"
+            "program when its folder holds MERIDOLA.INI and is writable, otherwise in\n" +
+            platform::UserSettingsDirectory().string() +
+            "/.\nSBWIN.INI, SYSTEM.INI and CONTROL.INI live in the Windows directory\n"
+            "($WINDIR). See meridola(1).\n";
+        if (const auto code = platform::StandardOption(argv[i], "meridola", usage))
+            return *code;
     }
     return app::RunMeridola(argc, argv);
 }

@@ -1,13 +1,13 @@
 #include "app/program.h"
 
 #include "app/piano.h"
+#include "platform/program/settingsdir.h"
 #include "platform/qt/guardedapplication.h"
 #include "platform/qt/postwaker.h"
 #include "platform/qt/qtuserservices.h"
 #include "platform/qt/singleinstancenotifier.h"
-#include "platform/settingsdir.h"
-#include "platform/singleinstance.h"
-#include "platform/windir.h"
+#include "platform/windows/singleinstance.h"
+#include "platform/windows/windir.h"
 
 #include <QApplication>
 #include <QDirIterator>

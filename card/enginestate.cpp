@@ -1,8 +1,8 @@
 #include "card/enginestate.h"
 
 #include "card/staterecord.h"
-#include "platform/programstart.h"
-#include "platform/windir.h"
+#include "platform/windows/programstart.h"
+#include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cerrno>
@@ -175,13 +175,15 @@ void EngineShortMessage(std::uint32_t message) {
     EnsureEngine(*shared, now);
 }
 
-void EngineLongMessage(const std::uint8_t* data, std::size_t length) {
+bool EngineLongMessage(const std::uint8_t* data, std::size_t length) {
     EngineShared* shared = Current()->shared;
     if (!shared)
-        return;
+        return true;
     const std::uint64_t now = MonotonicNowNs();
-    RingAppendLong(shared->ring, data, length, now);
+    if (!RingAppendLong(shared->ring, data, length, now))
+        return false;
     EnsureEngine(*shared, now);
+    return true;
 }
 
 void EnginePowerCycle() {

@@ -1,7 +1,8 @@
 #pragma once
 // The card's sound engine as the other processes see it: the MIDI ring they append to, whether
 // an engine plays it, what it plays through and why it is silent. One shared record in the
-// Windows directory; the engine process (card/engine/) is its only reader and status writer.
+// Windows directory; the engine process (programs/awe32engine/) is its only reader and status
+// writer.
 //
 // Handing the card MIDI never fails and never waits: the message goes into the ring, and when
 // no engine runs one is started, detached, at most once every few seconds.
@@ -59,7 +60,10 @@ EngineShared* MapEngineShared(std::string* error = nullptr);
 
 // What the card's synthesizer hands on: appended, stamped now; an engine is started if none runs.
 void EngineShortMessage(std::uint32_t message);
-void EngineLongMessage(const std::uint8_t* data, std::size_t length);
+// False when the ring refuses the message (empty, or longer than kMaxRingMessage): the sender
+// must be told it was not played. True also when the card cannot be reached (as a card that is
+// switched off, it takes and loses it).
+bool EngineLongMessage(const std::uint8_t* data, std::size_t length);
 
 // The card was powered off and on: a running engine ends its notes and forgets what it was
 // told. Nothing is started for it.

@@ -3,7 +3,7 @@
 #include "card/romnames.h"
 #include "card/soundfont.h"
 #include "card/staterecord.h"
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 
 #include <array>
 #include <cstring>

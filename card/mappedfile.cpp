@@ -1,5 +1,7 @@
 #include "card/mappedfile.h"
 
+#include "platform/windows/windir.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -83,9 +85,18 @@ MappedFile::MappedFile(const std::filesystem::path& path, const char (&magic)[8]
     : path_(path), size_(size), initialise_(initialise) {
     if (size < sizeof(MappedHeader))
         throw std::invalid_argument("mapped record smaller than its header");
+    // A folder another user can write to could hold a link or a file of theirs in the
+    // record's place.
+    if (const std::string unsafe = platform::UnsafeFolderReason(path.parent_path());
+        !unsafe.empty())
+        throw std::runtime_error("cannot use " + path.string() + ": its folder " + unsafe);
     // The card's files are the user's alone. O_NONBLOCK: a FIFO in its place is refused below
-    // instead of blocking the open.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    // instead of blocking the open. O_NOFOLLOW: a link in its place is never written through.
+    int fd =
+        open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ELOOP)
+        throw std::runtime_error("cannot use " + path.string() +
+                                 ": a symbolic link, not the card's file");
     if (fd < 0)
         throw Failure("cannot open", path, errno);
     struct stat st {};
@@ -93,7 +104,11 @@ MappedFile::MappedFile(const std::filesystem::path& path, const char (&magic)[8]
         close(fd);
         throw std::runtime_error("cannot use " + path.string() + ": not a regular file");
     }
-    if ((st.st_mode & 077) != 0 && st.st_uid == geteuid())
+    if (st.st_uid != geteuid()) {
+        close(fd);
+        throw std::runtime_error("cannot use " + path.string() + ": it belongs to another user");
+    }
+    if ((st.st_mode & 077) != 0)
         fchmod(fd, 0600);
     try {
         FileLock guard(fd, path);

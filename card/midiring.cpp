@@ -50,13 +50,11 @@ void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_
     __atomic_fetch_add(&ring.appended, 1, __ATOMIC_RELAXED);
 }
 
-void RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length,
+bool RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length,
                     std::uint64_t stamp_ns) {
+    if (data == nullptr || length == 0 || length > kMaxRingMessage)
+        return false;
     __atomic_fetch_add(&ring.appended, 1, __ATOMIC_RELAXED);
-    if (data == nullptr || length == 0 || length > kMaxRingMessage) {
-        __atomic_fetch_add(&ring.dropped, 1, __ATOMIC_RELAXED);
-        return;
-    }
     const std::size_t slots = (length + kSlotDataBytes - 1) / kSlotDataBytes;
     const std::uint64_t first = __atomic_fetch_add(&ring.write_position, slots, __ATOMIC_RELAXED);
     for (std::size_t i = 0; i < slots; ++i) {
@@ -67,11 +65,19 @@ void RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length
         FillSlot(ring, first + i, stamp_ns, static_cast<std::uint32_t>(length), data + offset, part,
                  flags);
     }
+    return true;
 }
 
 RingReader::RingReader(MidiRing& ring) : ring_(ring) {
-    position_ = __atomic_load_n(&ring.write_position, __ATOMIC_ACQUIRE);
-    StoreRelaxed(ring_.read_position, position_);
+    const std::uint64_t written = __atomic_load_n(&ring.write_position, __ATOMIC_ACQUIRE);
+    const std::uint64_t last = __atomic_load_n(&ring.read_position, __ATOMIC_ACQUIRE);
+    position_ = last <= written ? last : written;
+    peeked_message_.bytes.reserve(kMaxRingMessage);
+}
+
+RingReader::~RingReader() {
+    if (peeked_)
+        Drop(1);
 }
 
 void RingReader::SkipOlderThan(std::uint64_t since_ns) {
@@ -79,13 +85,28 @@ void RingReader::SkipOlderThan(std::uint64_t since_ns) {
     std::uint64_t start = written > kRingSlots ? written - kRingSlots : 0;
     // Back from the newest slot, stop at the first one that is older (or unreadable).
     std::uint64_t position = written;
-    while (position > start) {
+    while (position > start && position > position_) {
         RingSlot copy;
         if (Read(position - 1, copy) != SlotState::Ready || copy.stamp_ns < since_ns)
             break;
         --position;
     }
-    position_ = position;
+    // What is skipped is lost: a lap overwritten counts by its slots, the rest by messages.
+    if (position > position_) {
+        std::uint64_t lost = 0;
+        std::uint64_t from = position_;
+        if (start > from) {
+            lost += start - from;
+            from = start;
+        }
+        for (std::uint64_t p = from; p < position; ++p) {
+            RingSlot copy;
+            if (Read(p, copy) != SlotState::Ready || (copy.flags & kSlotFirst))
+                ++lost;
+        }
+        Drop(lost);
+        position_ = position;
+    }
     peeked_ = false;
     StoreRelaxed(ring_.read_position, position_);
 }
@@ -115,20 +136,42 @@ void RingReader::Drop(std::uint64_t count) {
     __atomic_fetch_add(&ring_.dropped, count, __ATOMIC_RELAXED);
 }
 
-bool RingReader::PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns) {
+const RingMessage* RingReader::Peek(std::uint64_t now_ns) {
     if (!peeked_)
-        peeked_ = Next(peeked_message_, now_ns);
-    if (peeked_)
-        stamp_ns = peeked_message_.stamp_ns;
-    return peeked_;
+        peeked_ = Take(peeked_message_, now_ns, kDefaultStallNs);
+    return peeked_ ? &peeked_message_ : nullptr;
+}
+
+void RingReader::Consume() {
+    peeked_ = false;
+}
+
+bool RingReader::Discard(std::uint64_t now_ns) {
+    if (!Peek(now_ns))
+        return false;
+    peeked_ = false;
+    Drop(1);
+    return true;
+}
+
+bool RingReader::PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns) {
+    if (const RingMessage* message = Peek(now_ns)) {
+        stamp_ns = message->stamp_ns;
+        return true;
+    }
+    return false;
 }
 
 bool RingReader::Next(RingMessage& message, std::uint64_t now_ns, std::uint64_t stall_ns) {
     if (peeked_) {
         peeked_ = false;
-        message = std::move(peeked_message_);
+        message = peeked_message_; // a copy: the reader keeps its buffer
         return true;
     }
+    return Take(message, now_ns, stall_ns);
+}
+
+bool RingReader::Take(RingMessage& message, std::uint64_t now_ns, std::uint64_t stall_ns) {
     // A slot still being written holds the reader up for at most `stall_ns`.
     auto stalled = [&](std::uint64_t position) {
         if (pending_position_ != position) {

@@ -17,7 +17,7 @@ namespace card {
 inline constexpr std::size_t kRingSlots = 4096;
 inline constexpr std::size_t kSlotDataWords = 5; // 40 data bytes a slot
 inline constexpr std::size_t kSlotDataBytes = kSlotDataWords * 8;
-// A long message longer than this is not taken (it is counted as dropped).
+// A long message longer than this is refused: its append fails, and it is not counted.
 inline constexpr std::size_t kMaxRingMessage = 64 * 1024;
 
 struct RingSlot {
@@ -44,34 +44,49 @@ struct MidiRing {
 static_assert(std::is_trivially_copyable_v<MidiRing>);
 static_assert(sizeof(MidiRing) == 32 + 64 * kRingSlots);
 
+// Every function here is safe on the audio thread (no lock, no allocation, no system call:
+// the clock is read through the vDSO), except RingReader's constructor, which allocates.
 std::uint64_t MonotonicNowNs();
 
 // A short message (status in bits 0..7, data bytes above), stamped now.
 void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_ns);
-// A long message, whole; one longer than kMaxRingMessage is counted as dropped.
-void RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length,
+// A long message, whole. False, and nothing appended, when it is empty or longer than
+// kMaxRingMessage: the sender is to be told.
+bool RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length,
                     std::uint64_t stamp_ns);
 
 struct RingMessage {
     std::uint64_t stamp_ns = 0;
     bool is_long = false;
     std::uint32_t short_message = 0;
-    std::vector<std::uint8_t> bytes; // a long message
+    std::vector<std::uint8_t> bytes; // a long message; the reader's hold kMaxRingMessage
 };
 
-// The single reader. It keeps its own position and publishes it in the ring.
+// The single reader. It keeps its own position and publishes it in the ring; a new reader
+// starts where the last one stopped, so that whatever it does not play is counted as dropped.
 class RingReader {
 public:
     explicit RingReader(MidiRing& ring);
+    ~RingReader(); // a message peeked and never taken is counted as dropped
+    RingReader(const RingReader&) = delete;
+    RingReader& operator=(const RingReader&) = delete;
 
-    // Starts after what was written before `since_ns` (messages older than that are skipped
-    // without being counted): a newly started engine plays what woke it, not old history.
+    // Skips what was written before `since_ns`, counted as dropped: a newly started engine
+    // plays what woke it, not old history.
     void SkipOlderThan(std::uint64_t since_ns);
+
+    // The next whole message without taking it (null when there is none), valid until
+    // Consume or the next call; Consume takes it. No copy and no allocation.
+    const RingMessage* Peek(std::uint64_t now_ns);
+    void Consume();
 
     // The next whole message, if one is complete. A message whose slots are still being
     // written is waited for until `now_ns` is `stall_ns` past the moment it was first seen
     // unfinished; then it is dropped (its writer died, or was stopped between two stores).
     bool Next(RingMessage& message, std::uint64_t now_ns, std::uint64_t stall_ns = 50'000'000);
+
+    // Takes the next message and counts it as dropped (a silent engine); false when none.
+    bool Discard(std::uint64_t now_ns);
 
     // The stamp of the next complete message without taking it; false when there is none.
     bool PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns);
@@ -79,7 +94,9 @@ public:
     std::uint64_t position() const { return position_; }
 
 private:
+    static constexpr std::uint64_t kDefaultStallNs = 50'000'000;
     enum class SlotState { Ready, Pending, Overtaken };
+    bool Take(RingMessage& message, std::uint64_t now_ns, std::uint64_t stall_ns);
     SlotState Read(std::uint64_t position, RingSlot& copy) const;
     void Drop(std::uint64_t count);
 

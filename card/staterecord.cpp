@@ -1,6 +1,6 @@
 #include "card/staterecord.h"
 
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 
 #include <cstring>
 

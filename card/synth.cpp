@@ -76,9 +76,9 @@ std::string FormatMessage(std::uint32_t message) {
 
 } // namespace
 
-void SynthShortMessage(std::uint32_t message) {
+bool SynthShortMessage(std::uint32_t message, std::string* reason) {
     if (MessageLength(static_cast<std::uint8_t>(message)) == 0)
-        return; // nothing the synthesizer can play
+        return true; // nothing the synthesizer can play
     EngineShortMessage(message);
     try {
         auto file = Record().Get();
@@ -89,21 +89,34 @@ void SynthShortMessage(std::uint32_t message) {
         r.next = (r.next + 1) % kKeptMessages;
         if (r.kept < kKeptMessages)
             r.kept += 1;
-    } catch (const std::exception&) {
-        // No state file: the message is lost, as on a card that is switched off.
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = e.what();
+        return false;
     }
+    return true;
 }
 
-void SynthLongMessage(const std::uint8_t* data, std::size_t length) {
+bool SynthLongMessage(const std::uint8_t* data, std::size_t length, std::string* reason) {
     if (data == nullptr || length == 0)
-        return;
-    EngineLongMessage(data, length);
+        return true;
+    if (!EngineLongMessage(data, length)) {
+        if (reason)
+            *reason = "a system-exclusive message of " + std::to_string(length) +
+                      " bytes is longer than the card takes (" + std::to_string(kMaxRingMessage) +
+                      ")";
+        return false;
+    }
     try {
         auto file = Record().Get();
         MappedLock guard(*file);
         static_cast<SynthRecord*>(file->record())->state.long_received += 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = e.what();
+        return false;
     }
+    return true;
 }
 
 SynthStatus ReadSynthStatus() {
@@ -113,7 +126,8 @@ SynthStatus ReadSynthStatus() {
         auto file = Record().Get();
         MappedLock guard(*file);
         copy = static_cast<const SynthRecord*>(file->record())->state;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        status.error = e.what();
         return status;
     }
     status.received = copy.received;

@@ -9,10 +9,11 @@
 
 namespace card {
 
-// A short message: status byte in bits 0..7, data bytes in 8..15 and 16..23.
-void SynthShortMessage(std::uint32_t message);
-// A long message (system exclusive): counted, and played by the engine.
-void SynthLongMessage(const std::uint8_t* data, std::size_t length);
+// A short message: status byte in bits 0..7, data bytes in 8..15 and 16..23. False, with
+// `reason` when given, when the synthesizer's record could not take it.
+bool SynthShortMessage(std::uint32_t message, std::string* reason = nullptr);
+// A long message (system exclusive): counted, and played by the engine. False as above.
+bool SynthLongMessage(const std::uint8_t* data, std::size_t length, std::string* reason = nullptr);
 
 struct SynthStatus {
     std::uint64_t received = 0;      // short messages
@@ -20,6 +21,8 @@ struct SynthStatus {
     // The last 32 short messages or fewer, oldest first: upper-case hexadecimal bytes separated
     // by single spaces, status first and as many data bytes as the status takes ("90 3C 64").
     std::vector<std::string> last;
+    // Why the record could not be read (then nothing above is known); empty when it was.
+    std::string error;
 };
 SynthStatus ReadSynthStatus();
 

@@ -1,7 +1,7 @@
 #include "card/virtualcard.h"
 
 #include "card/mappedfile.h"
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cstdlib>

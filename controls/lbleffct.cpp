@@ -1,7 +1,5 @@
 #include "lbleffct.h"
 
-#include "labeltextflags.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -51,12 +49,11 @@ SchemeColours SchemeTable(TColourScheme scheme) {
 
 TLabelEffect::TLabelEffect(QWidget* parent) : TLabelEffect(QString(), parent) {}
 
-TLabelEffect::TLabelEffect(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+TLabelEffect::TLabelEffect(const QString& caption, QWidget* parent)
+    : TCustomLabel(caption, true, parent) {
     QFont f(QStringLiteral("Times New Roman"));
     f.setPointSize(20);
     setFont(f);
-    color_ = palette().color(QPalette::Window);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     custom_ = SchemeTable(csWindows);
     SetColourScheme(csWindows);
     ApplyStyle(esRaised);
@@ -198,21 +195,6 @@ void TLabelEffect::SetFontColor(const QColor& colour) {
     update();
 }
 
-void TLabelEffect::SetColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-void TLabelEffect::SetTransparent(bool on) {
-    transparent_ = on;
-    update();
-}
-
-void TLabelEffect::SetShowAccelChar(bool on) {
-    show_accel_char_ = on;
-    update();
-}
-
 QPoint TLabelEffect::OffsetBase() const {
     const QPoint h = DirectionOffset(direction_highlight_) * depth_highlight_;
     const QPoint s = DirectionOffset(direction_shadow_) * depth_shadow_;
@@ -224,7 +206,7 @@ QSize TLabelEffect::sizeHint() const {
     const QPoint s = DirectionOffset(direction_shadow_) * depth_shadow_;
     const QPoint low = OffsetBase();
     const QPoint high(std::max({0, h.x(), s.x()}), std::max({0, h.y(), s.y()}));
-    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = TextFlags();
     const QSize extent =
         fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), flags, text()).size();
     return extent + QSize(high.x() - low.x(), high.y() - low.y());
@@ -234,7 +216,7 @@ void TLabelEffect::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    const int flags = LabelTextFlags(alignment(), wordWrap(), show_accel_char_);
+    const int flags = TextFlags();
     const QPoint base = -OffsetBase();
     const QPoint highlight = base + DirectionOffset(direction_highlight_) * depth_highlight_;
     const QPoint shadow = base + DirectionOffset(direction_shadow_) * depth_shadow_;
@@ -242,8 +224,8 @@ void TLabelEffect::paintEvent(QPaintEvent*) {
         isEnabled() ? FontColor() : palette().color(QPalette::Disabled, QPalette::WindowText);
 
     if (angle_ == 0) {
-        if (!transparent_)
-            p.fillRect(rect(), color_);
+        if (!Transparent())
+            p.fillRect(rect(), Color());
         const QRect r = rect();
         p.setPen(colour_shadow_);
         p.drawText(r.translated(shadow), flags, text());
@@ -263,9 +245,9 @@ void TLabelEffect::paintEvent(QPaintEvent*) {
     QTransform turn;
     turn.translate(width() / 2.0, height() / 2.0);
     turn.rotate(-double(angle_));
-    if (!transparent_) {
+    if (!Transparent()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(color_);
+        p.setBrush(Color());
         p.drawPolygon(turn.map(QPolygonF(box)));
     }
     const auto draw = [&](QPoint offset, const QColor& colour) {
@@ -282,7 +264,7 @@ void TLabelEffect::paintEvent(QPaintEvent*) {
 }
 
 void TLabelEffect::mousePressEvent(QMouseEvent* event) {
-    pressed_inside_ = event->button() == Qt::LeftButton;
+    ClickPressed(*event);
     if (as_button_ && event->button() == Qt::LeftButton && isEnabled() && effect_style_ != esSunken)
         ApplyStyle(esSunken);
     if (OnMouseDown)
@@ -306,19 +288,14 @@ void TLabelEffect::mouseReleaseEvent(QMouseEvent* event) {
         ApplyStyle(esRaised);
     if (OnMouseUp)
         OnMouseUp(this, *event);
-    const bool click = pressed_inside_ && event->button() == Qt::LeftButton && inside;
-    pressed_inside_ = false;
-    if (click && OnClick)
-        OnClick(this);
+    ClickReleased(*event, inside);
 }
 
 void TLabelEffect::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click sinks a button label like the first.
     if (as_button_ && event->button() == Qt::LeftButton && effect_style_ != esSunken)
         ApplyStyle(esSunken);
-    pressed_inside_ = false;
-    if (event->button() == Qt::LeftButton && OnDblClick)
-        OnDblClick(this);
+    ClickDoubled(*event);
 }
 
 } // namespace controls

@@ -2,10 +2,9 @@
 // TLabelEffect, a label drawn three times: a shadow copy, a highlight copy (each shifted by
 // depth x direction) and the text itself; optionally rotated, optionally a push button that
 // looks sunken while pressed.
-#include "events.h"
+#include "customlabel.h"
 
 #include <QColor>
-#include <QLabel>
 #include <QPoint>
 #include <cstdint>
 
@@ -36,7 +35,7 @@ struct SchemeColours {
 // The fixed colours of a scheme (csCustom has none of its own: csWindows' are returned).
 SchemeColours SchemeTable(TColourScheme scheme);
 
-class TLabelEffect : public QLabel {
+class TLabelEffect : public TCustomLabel {
     Q_OBJECT
 public:
     // Times New Roman 20 in grey, transparent, raised, Windows colours.
@@ -66,18 +65,9 @@ public:
     // The text colour (the font's colour).
     QColor FontColor() const;
     void SetFontColor(const QColor& colour);
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& color);
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool on);
-    bool ShowAccelChar() const { return show_accel_char_; }
-    void SetShowAccelChar(bool on);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseMove;
     TMouseEvent OnMouseUp;
@@ -106,11 +96,7 @@ private:
     SchemeColours custom_;
     bool as_button_ = false;
     TAngleRange angle_ = 0;
-    QColor color_;
-    bool transparent_ = true;
-    bool show_accel_char_ = true;
     bool applying_ = false;
-    bool pressed_inside_ = false;
 };
 
 } // namespace controls

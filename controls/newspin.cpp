@@ -1,6 +1,6 @@
 #include "newspin.h"
 
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "effects/variationfile.h"
 
-#include "platform/atomicfile.h"
-#include "platform/savefailures.h"
+#include "platform/windows/atomicfile.h"
+#include "platform/windows/savefailures.h"
 
 #include <algorithm>
 #include <cerrno>

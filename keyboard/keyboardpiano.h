@@ -3,7 +3,7 @@
 // hook takes for one key message, and the application event filter that turns Qt's key events
 // into the Windows key messages the hook decides on.
 #include "platform/qt/keytranslation.h"
-#include "platform/virtualkeys.h"
+#include "platform/windows/virtualkeys.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "mixer/mixerdat.h"
 
-#include "platform/atomicfile.h"
 #include "platform/qt/windowstext.h"
+#include "platform/windows/atomicfile.h"
 
 #include <algorithm>
 #include <cstring>

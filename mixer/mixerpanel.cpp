@@ -3,7 +3,7 @@
 #include "access/mixerchip.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
-#include "platform/settingsdir.h"
+#include "platform/program/settingsdir.h"
 #include "station/context.h"
 #include "station/frmname.h"
 #include "station/messagedlgnocapture.h"

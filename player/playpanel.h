@@ -3,8 +3,8 @@
 // button chooses the file, the media player's buttons run it and a gauge shows the position,
 // which the user may drag to move it. While the player is on, the program's own MIDI goes
 // through the manager library, so that the sequencer has the card's synth to itself.
-#include "platform/mcisequencer.h"
 #include "platform/qt/mediaplayer.h"
+#include "platform/windows/mcisequencer.h"
 
 #include <QObject>
 

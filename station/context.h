@@ -1,7 +1,7 @@
 #pragma once
 // The state that the groups of the main window share. Each group gets the context by
 // reference; a test builds one of its own and hands it to the group under test.
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 #include "station/midiout.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 // A message box during which the PC keyboard answers the box instead of playing.
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <string>
 

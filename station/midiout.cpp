@@ -1,7 +1,7 @@
 #include "station/midiout.h"
 
 #include "access/awemanager.h"
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <cstring>
 

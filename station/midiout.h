@@ -2,7 +2,7 @@
 // MIDI output routing: the one sender every note, controller, NRPN and pitch bend of MERIDOLA
 // leaves through. The route is either the card's manager library (message 401) or one of the
 // system's MIDI output devices; at most one is active, and with neither nothing is sent.
-#include "platform/mmsystem.h"
+#include "platform/windows/mmsystem.h"
 
 #include <cstdint>
 #include <functional>

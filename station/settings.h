@@ -2,7 +2,7 @@
 // MERIDOLA's settings: the key names (defined here once), the one routine that reads them at
 // start-up and the one that writes them at shut-down, and the rules that turn a stored text
 // into a usable value.
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 #include "sysex/sbwinini.h"
 
 #include <cstdint>

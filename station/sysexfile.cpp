@@ -1,6 +1,6 @@
 #include "station/sysexfile.h"
 
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 #include "station/context.h"
 
 #include <fstream>

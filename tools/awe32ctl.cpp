@@ -6,9 +6,10 @@
 #include "card/managerstate.h"
 #include "card/synth.h"
 #include "card/virtualcard.h"
-#include "platform/midibridge.h"
-#include "platform/ports.h"
-#include "platform/windir.h"
+#include "platform/program/commandline.h"
+#include "platform/windows/ports.h"
+#include "platform/windows/windir.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tools/jsonwriter.h"
 
 #include <cstdio>
@@ -23,20 +24,23 @@ constexpr const char kUsage[] = R"(Usage: awe32ctl COMMAND
 The sound card of the Windows directory ($WINDIR).
 
 Commands:
-  status   print the card's state as JSON: base port, mixer levels and registers,
-           the effects engine's registers, sound memory, emulation, user banks and
-           the MIDI messages the synthesizer received, and the MIDI bridge: whether
-           it runs, its ports, the messages it received, delivered and dropped
+  status   print the card's state as JSON: base port, mixer levels and
+           registers, the effects engine's registers, sound memory, emulation,
+           user banks and the MIDI messages the synthesizer received, and the
+           MIDI bridge: whether it runs, its ports, the messages it received,
+           delivered and dropped
   reset    power the card off and on
   engine start|stop|status
-           start the card's sound engine (and wait until it plays or says why it
-           is silent), stop it (and wait until it has ended), or print its state
+           start the card's sound engine (and wait until it plays or says why
+           it is silent), stop it (and wait until it has ended), or print its
+           state
   memory --total-k N
            install N K of sound memory (0 to 28672; not below what the loaded
            user banks take)
 
 Options:
   -h, --help   show this help
+  --version    show the version
 )";
 
 using Arguments = std::vector<std::string>;
@@ -148,8 +152,11 @@ void StatusBanks(tools::JsonWriter& json) {
     json.EndArray();
 }
 
+// Read before anything is printed, so that a record that cannot be read fails the command.
+card::SynthStatus g_synth_status;
+
 void StatusMidi(tools::JsonWriter& json) {
-    const card::SynthStatus status = card::ReadSynthStatus();
+    const card::SynthStatus& status = g_synth_status;
     json.Object("midi", [&] {
         json.Field("received", status.received);
         json.Key("last");
@@ -226,6 +233,12 @@ int Status(const Arguments& args) {
         return Fail("status takes no arguments, got '" + args.front() + "'");
     if (!CardOnTheBus())
         return 1;
+    g_synth_status = card::ReadSynthStatus();
+    if (!g_synth_status.error.empty()) {
+        std::cerr << "awe32ctl: the synthesizer's record cannot be read: " << g_synth_status.error
+                  << '\n';
+        return 1;
+    }
     AddressTheCard();
     tools::JsonWriter json(std::cout);
     json.BeginObject();
@@ -294,12 +307,10 @@ const Command kCommands[] = {
 int main(int argc, char** argv) {
     Arguments words(argv + 1, argv + argc);
     for (const auto& word : words)
-        if (word == "-h" || word == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
+        if (const auto code = platform::StandardOption(word, "awe32ctl", kUsage))
+            return *code;
     if (words.empty())
-        return Fail("no command given (try --help)");
+        return platform::BadCommandLine("awe32ctl", "no command given");
     const std::string name = words.front();
     const Arguments rest(words.begin() + 1, words.end());
     try {
@@ -310,5 +321,5 @@ int main(int argc, char** argv) {
         std::cerr << "awe32ctl: " << e.what() << '\n';
         return 1;
     }
-    return Fail("unknown command '" + name + "' (try --help)");
+    return platform::BadCommandLine("awe32ctl", "unknown command '" + name + "'");
 }

@@ -1,10 +1,12 @@
 // midiplay: the sequencer of the command line. Lists the MIDI output devices, or sends a file
 // to one of them through the multimedia system: a .syx file as one long message, a standard
 // MIDI file played through the MCI sequencer in its own time.
-#include "platform/handles.h"
-#include "platform/mcisequencer.h"
-#include "platform/mmsystem.h"
-#include "platform/windir.h"
+#include "platform/program/commandline.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/mcisequencer.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/savefailures.h"
+#include "platform/windows/windir.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,14 +27,19 @@ using namespace platform;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: midiplay --list\n"
+    "Usage: midiplay --list\n"
     "       midiplay -d DEVICE FILE.syx\n"
     "       midiplay -d DEVICE FILE.mid\n"
-    "Lists the MIDI output devices (number, then name), or sends FILE to DEVICE (a number from\n"
-    "the list, a device's exact name, or \"MIDI Mapper\"). A .syx file holds one\n"
-    "system-exclusive message, F0 to F7, and is sent as one long message. A standard MIDI file\n"
-    "(format 0 or 1) is played to its end in its own time, its system-exclusive messages as\n"
-    "long messages; an interrupt stops it with its notes off.\n";
+    "Lists the MIDI output devices (number, then name), or sends FILE to DEVICE\n"
+    "(a number from the list, a device's exact name, or \"MIDI Mapper\"). A .syx\n"
+    "file holds one system-exclusive message, F0 to F7, and is sent as one long\n"
+    "message. A standard MIDI file (format 0 or 1) is played to its end in its own\n"
+    "time, its system-exclusive messages as long messages; an interrupt stops it\n"
+    "with its notes off.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the version\n";
 
 // Long messages are finished inside the driver's call as a rule; a driver that finishes later
 // gets this long before midiplay gives up.
@@ -94,6 +101,14 @@ std::string CheckSysEx(const std::vector<std::uint8_t>& bytes) {
     return {};
 }
 
+// What the driver recorded of its failure: "; " and a reason a place, or nothing.
+std::string Reasons() {
+    std::string text;
+    for (const SaveFailure& failure : TakeSaveFailures())
+        text += "; " + failure.file + ": " + failure.reason;
+    return text;
+}
+
 int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
     // The notification comes to this program's task; the loop below delivers it.
     bool done = false;
@@ -125,7 +140,8 @@ int SendSysEx(std::uint16_t device, const std::vector<std::uint8_t>& bytes) {
     DispatchPostedMessages(); // MOM_CLOSE
     SetTaskHandler(nullptr);
     if (result != MMSYSERR_NOERROR)
-        return Fail("the device refused the message (error " + std::to_string(result) + ")");
+        return Fail("the device refused the message (error " + std::to_string(result) + ")" +
+                    Reasons());
     if (!done)
         return Fail("the device did not finish the message");
     return 0;
@@ -218,14 +234,12 @@ int Send(const std::string& device_text, const std::string& file) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (args.size() == 1)
+        if (const auto code = platform::StandardOption(args[0], "midiplay", kUsage))
+            return *code;
     if (args.size() == 1 && args[0] == "--list")
         return List();
     if (args.size() == 3 && args[0] == "-d")
         return Send(args[1], args[2]);
-    std::fputs("midiplay: expected --list or -d DEVICE FILE (see midiplay --help)\n", stderr);
-    return 2;
+    return platform::BadCommandLine("midiplay", "expected --list or -d DEVICE FILE");
 }

@@ -1,9 +1,10 @@
 // mmdrivers: the Drivers control panel of the command line. Lists the installed drivers with
 // their descriptions, installs and removes MIDI output drivers, runs a driver's setup.
-#include "platform/driverhost.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
-#include "platform/windir.h"
+#include "platform/program/commandline.h"
+#include "platform/windows/driverhost.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/windir.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,14 +21,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mmdrivers list\n"
+    "Usage: mmdrivers list\n"
     "       mmdrivers install FILE\n"
     "       mmdrivers remove NAME\n"
     "       mmdrivers setup NAME\n"
-    "Lists the drivers of SYSTEM.INI [drivers] with their descriptions; installs the MIDI\n"
-    "output driver FILE (copied into the Windows directory's SYSTEM/ and entered under the\n"
-    "next free midi key); removes the driver NAME (its file name, e.g. midimon.drv); shows the\n"
-    "settings of the driver NAME.\n";
+    "Lists the drivers of SYSTEM.INI [drivers] with their descriptions; installs\n"
+    "the MIDI output driver FILE (copied into the Windows directory's SYSTEM/ and\n"
+    "entered under the next free midi key); removes the driver NAME (its file\n"
+    "name, e.g. midimon.drv); shows the settings of the driver NAME.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the version\n";
 
 constexpr const char* kSystemIni = "SYSTEM.INI";
 constexpr const char* kControlIni = "CONTROL.INI";
@@ -187,10 +192,9 @@ int Setup(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (args.size() == 1)
+        if (const auto code = platform::StandardOption(args[0], "mmdrivers", kUsage))
+            return *code;
     if (args.size() == 1 && args[0] == "list")
         return List();
     if (args.size() == 2 && args[0] == "install")
@@ -199,8 +203,6 @@ int main(int argc, char** argv) {
         return Remove(args[1]);
     if (args.size() == 2 && args[0] == "setup")
         return Setup(args[1]);
-    std::fputs("mmdrivers: expected list, install FILE, remove NAME or setup NAME (see mmdrivers "
-               "--help)\n",
-               stderr);
-    return 2;
+    return platform::BadCommandLine("mmdrivers",
+                                    "expected list, install FILE, remove NAME or setup NAME");
 }

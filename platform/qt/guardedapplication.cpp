@@ -1,7 +1,7 @@
 #include "platform/qt/guardedapplication.h"
 
 #include "platform/qt/windowfont.h"
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <exception>
 

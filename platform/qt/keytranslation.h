@@ -1,7 +1,7 @@
 #pragma once
 // The translation of Qt's key events into Windows key messages: the physical key of an X11/xkb
 // key code, or the Qt key where the platform reports no key code, as a US-layout virtual key.
-#include "platform/virtualkeys.h"
+#include "platform/windows/virtualkeys.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // buttons over one sequencer, and the operations a program runs on it. Each operation keeps
 // the MCI error code of its result (Error, ErrorMessage) and answers whether it succeeded; the
 // control shows no box of its own. The program decides which buttons are enabled.
-#include "platform/mcisequencer.h"
+#include "platform/windows/mcisequencer.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "platform/qt/postwaker.h"
 
-#include "platform/handles.h"
+#include "platform/windows/handles.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

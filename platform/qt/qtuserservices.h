@@ -1,7 +1,7 @@
 #pragma once
 // The user services of a Qt program: real message boxes, the system beep, the override
 // cursor and Qt's file dialogs.
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <QString>
 

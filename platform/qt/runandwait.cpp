@@ -1,6 +1,6 @@
 #include "platform/qt/runandwait.h"
 
-#include "platform/programstart.h"
+#include "platform/windows/programstart.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Calls `on_activate` from the Qt event loop whenever a later instance of the program asks
 // this one to come forward.
-#include "platform/singleinstance.h"
+#include "platform/windows/singleinstance.h"
 
 #include <QObject>
 #include <functional>

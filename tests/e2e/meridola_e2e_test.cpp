@@ -1,6 +1,6 @@
 // MERIDOLA as a user runs it: the built program under Xvfb, driven with xdotool, its MIDI sent
 // to the MIDI Monitor, with a fresh Windows directory and a fresh program folder.
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 
 #include "meridolaunderx.h"
 #include "xclient.h"
@@ -201,6 +201,9 @@ protected:
 
 TEST_F(MeridolaInReadOnlyFolder, SavesInTheUsersFolderAndReadsItBackAtTheNextStart) {
     const std::string shipped = testsupport::ReadFile(program_dir / "MERIDOLA.INI");
+    // Asked while the folder is still the test's own: this user refuses another's folder.
+    const int device = MonitorDevice();
+    ASSERT_GE(device, 0);
     meridola = Start();
     std::string window = WaitForWindow();
     ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
@@ -219,11 +222,19 @@ TEST_F(MeridolaInReadOnlyFolder, SavesInTheUsersFolderAndReadsItBackAtTheNextSta
 
     // The upper manual on channel 4, as a run before might have left it, in a file whose name
     // a user wrote in lower case: the next start finds it, reads it, and saves into it.
-    platform::TIniFile((user_dir / "MERIDOLA.INI").string())
-        .WriteString("General", "UpperChan", "4");
+    // Written as the user: a program refuses to write into another user's folder.
+    const pid_t as_user = fork();
+    if (as_user == 0) {
+        if (user != 0 && (setgid(user) != 0 || setuid(user) != 0))
+            _exit(2);
+        platform::TIniFile((user_dir / "MERIDOLA.INI").string())
+            .WriteString("General", "UpperChan", "4");
+        _exit(0);
+    }
+    int written = -1;
+    waitpid(as_user, &written, 0);
+    ASSERT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
     fs::rename(user_dir / "MERIDOLA.INI", user_dir / "meridola.ini");
-    const int device = MonitorDevice();
-    ASSERT_GE(device, 0);
     meridola = Start();
     window = WaitForWindow();
     ASSERT_FALSE(window.empty()) << "no MERIDOLA window at the second start";

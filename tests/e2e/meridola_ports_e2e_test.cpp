@@ -1,8 +1,8 @@
 // MERIDOLA and the MIDI ports, on a JACK server of the test's own: it starts the MIDI bridge
 // once its window is up (unless SYSTEM.INI turns that off or one runs already), and a JACK
 // port chosen as its MIDI output gets exactly what it plays.
-#include "platform/inifile.h"
-#include "platform/midibridge.h"
+#include "platform/windows/inifile.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tests/support/midiports.h"
 
 #include "meridolaunderx.h"

@@ -1,9 +1,9 @@
 // The card reached from the MIDI ports and the MIDI ports reached from the card, on JACK (a
 // server of the test's own, dummy back end) and on the ALSA sequencer where /dev/snd/seq is
 // there (the "qemu" test runs these inside a virtual machine that has it).
-#include "platform/midibridge.h"
-#include "platform/midiout.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/mmsystem.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "sysex/configmessage.h"
 #include "tests/e2e/programoutput.h"
 #include "tests/support/midiports.h"

@@ -1,6 +1,6 @@
 // midiplay playing standard MIDI files as a user runs it, on a freshly provisioned Windows
 // directory, heard through the MIDI Monitor's log.
-#include "platform/profile.h"
+#include "platform/windows/profile.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 

@@ -1,15 +1,17 @@
 // QUINTARO as a user meets it: a sequencer plays configuration .syx files to the "Quintaro"
 // device and the card, read back with awe32ctl, and SBWIN.INI show the new settings.
-#include "platform/profile.h"
+#include "platform/windows/profile.h"
 #include "sysex/configmessage.h"
 #include "tests/support/soundfontwriter.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -158,6 +160,69 @@ TEST_F(QuintaroE2E, TheDriverRegistersItsDescription) {
     EXPECT_NE(out.find("quintaro.drv AWE32 User SysEx interface"), std::string::npos) << out;
     EXPECT_EQ(platform::GetPrivateProfileString("drivers.desc", "quintaro.drv", "", "CONTROL.INI"),
               "AWE32 User SysEx interface");
+}
+
+// A change the card or SBWIN.INI could not take is a failure with its reason, not a success:
+// a file of the card or the settings with a FIFO in its place.
+struct LostChange {
+    const char* device;
+    const char* fifo;  // the file a FIFO stands in for
+    std::uint8_t kind; // the message sent
+    sysex::Bytes body;
+};
+
+class QuintaroFaults : public ::testing::TestWithParam<LostChange> {
+protected:
+    testsupport::TempWindowsDirectory windir;
+};
+
+TEST_P(QuintaroFaults, AChangeThatIsLostFailsWithItsReason) {
+    const LostChange& c = GetParam();
+    ASSERT_EQ(mkfifo(windir.file(c.fifo).c_str(), 0600), 0);
+    const auto message = sysex::BuildConfigMessage(c.kind, c.body);
+    ASSERT_TRUE(message.has_value());
+    const fs::path file = windir.file("change.syx");
+    testsupport::WriteFile(file, std::string(message->begin(), message->end()));
+    std::string out, err;
+    EXPECT_EQ(RunProgram(kMidiplay, {"-d", c.device, file.string()}, &out, &err), 1) << out << err;
+    EXPECT_NE(err.find("refused the message"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.fifo), std::string::npos) << err;
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifos, QuintaroFaults,
+    ::testing::Values(LostChange{"Quintaro", "AWE32.CRD", 'M', {20, 3, 12, 26, 27, 11, 5, 4}},
+                      LostChange{"Quintaro", "AWE32.CRD", 'R', sysex::Bytes(64, 1)},
+                      LostChange{"Quintaro", "SBWIN.INI", 'M', {20, 3, 12, 26, 27, 11, 5, 4}},
+                      LostChange{"Quintaro", "SBWIN.INI", 'U', {3, '/', 'x', '.', 's', 'f', '2'}},
+                      LostChange{"0", "awe32-synth.state", 'M', {20, 3, 12, 26, 27, 11, 5, 4}}),
+    [](const ::testing::TestParamInfo<LostChange>& info) {
+        std::string name =
+            std::string(info.param.device == std::string("0") ? "Synth" : "Quintaro") + "_" +
+            info.param.fifo + "_" + static_cast<char>(info.param.kind);
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+// A system-exclusive message longer than the card's ring takes is refused to its sender, not
+// dropped behind a success.
+TEST(SynthFaults, ASysExLongerThanTheCardTakesFailsWithItsReason) {
+    testsupport::TempWindowsDirectory windir;
+    std::string bytes(70 * 1024, '\x10');
+    bytes.front() = '\xF0';
+    bytes.back() = '\xF7';
+    const fs::path file = windir.file("long.syx");
+    testsupport::WriteFile(file, bytes);
+    std::string out, err;
+    EXPECT_EQ(RunProgram(kMidiplay, {"-d", "0", file.string()}, &out, &err), 1) << out << err;
+    EXPECT_NE(err.find("longer than the card takes"), std::string::npos) << err;
 }
 
 } // namespace

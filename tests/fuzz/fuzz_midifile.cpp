@@ -1,6 +1,6 @@
 // Any bytes as a standard MIDI file: the reader either refuses them with a reason or gives a
 // song that keeps its promises, and never reads outside the bytes.
-#include "platform/midifile.h"
+#include "platform/windows/midifile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes as a settings file: reading never fails, and a write to one section leaves every
 // value of another section as it was and reads back what was written.
-#include "platform/profile.h"
+#include "platform/windows/profile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // Beyond the sanitizers it checks what must hold for any input: the call answers 0 and hands the
 // buffer back done, only the header's flags change, the card sees only the EMU8000's and the
 // mixer's ports, and interrupts are enabled again after every register access.
-#include "driver/quintaro.h"
-#include "platform/mmsystem.h"
-#include "platform/ports.h"
+#include "drivers/quintaro/quintaro.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/ports.h"
 
 #include <cstdint>
 #include <cstdio>

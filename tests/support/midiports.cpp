@@ -1,7 +1,7 @@
 #include "tests/support/midiports.h"
 
-#include "platform/midibridge.h"
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tests/support/testwindir.h"
 
 #include <jack/jack.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A port bus that takes every access and answers 0: a card that goes nowhere, for code whose
 // cost or side tables are wanted without the virtual card behind the ports.
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // A port bus for tests: it logs every port access and every change of the interrupt flag, in
 // order, and answers reads from values a test scripts or stores. Installed for the bus's
 // lifetime (platform::SetPortBus), so code under test reaches it through the ordinary ports.
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 
 #include <cstdint>
 #include <deque>

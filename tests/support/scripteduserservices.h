@@ -3,7 +3,7 @@
 // each is answered from a queue the test fills (a box's first button when the queue is empty,
 // a cancelled dialog when no path was queued). Install it with platform::SetUserServices and
 // remove it at the end of the test; the destructor removes it if it is still installed.
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 
 #include <deque>
 #include <mutex>

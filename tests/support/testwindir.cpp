@@ -1,6 +1,6 @@
 #include "tests/support/testwindir.h"
 
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 
 #include <cstdlib>
 #include <fstream>

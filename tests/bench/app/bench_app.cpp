@@ -2,7 +2,7 @@
 // from start to its main window painted whole, measured beside another Qt MIDI keyboard
 // program under a window manager.
 #include "keyboard/keyboardpiano.h"
-#include "platform/midiout.h"
+#include "platform/windows/midiout.h"
 #include "station/context.h"
 #include "station/midiout.h"
 #include "tests/support/testwindir.h"

@@ -1,7 +1,7 @@
 #include "access/awemanager.h"
 #include "card/managerstate.h"
 #include "card/soundfont.h"
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 #include "tests/support/soundfontwriter.h"
 #include "tests/support/testwindir.h"
 

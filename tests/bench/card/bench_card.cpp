@@ -2,7 +2,7 @@
 // 1 us, and an effects-engine reset cannot be shorter than its wait of 1024 samples at 44.1 kHz.
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 #include "tests/support/testwindir.h"
 
 #include <benchmark/benchmark.h>

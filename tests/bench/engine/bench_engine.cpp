@@ -1,7 +1,7 @@
 // The card's sound engine: the caller's cost of one ring write, render speed at 64 voices,
 // time stamp to first sample, and the engine process's memory and idle CPU.
-#include "card/engine/soundengine.h"
 #include "card/enginestate.h"
+#include "programs/awe32engine/soundengine.h"
 #include "tests/support/sinesoundfont.h"
 #include "tests/support/testwindir.h"
 
@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,8 +28,9 @@ const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 void WriteEngineIni(const TempWindowsDirectory& windir, const std::string& output,
                     const std::string& soundfont) {
-    WriteFile(windir.file("AWE32HW.INI"),
-              "[Engine]\nOutput=" + output + "\nCapture=/dev/null\nSoundFont=" + soundfont + "\n");
+    WriteFile(windir.file("AWE32HW.INI"), "[Engine]\nOutput=" + output +
+                                              "\nCapture=capture.wav\nSoundFont=" + soundfont +
+                                              "\n");
 }
 
 // What a program pays to hand the card one short message, with an engine running.
@@ -59,7 +62,7 @@ void BM_Render64Voices(benchmark::State& state) {
     auto shared = FreshShared();
     card::RingReader reader(shared->ring);
     constexpr int kPeriod = 220;
-    engine::SoundEngine engine(*shared, reader, kPeriod);
+    engine::SoundEngine engine(*shared, reader);
     std::string reason;
     if (!engine.Open(kTimGM6mb, &reason)) {
         state.SkipWithError(reason.c_str());
@@ -81,7 +84,7 @@ void BM_Render64Voices(benchmark::State& state) {
     }
     state.counters["voices"] = fluid_synth_get_active_voice_count(synth);
     state.counters["x_real_time"] = benchmark::Counter(
-        static_cast<double>(frames) / engine::kSampleRate, benchmark::Counter::kIsRate);
+        static_cast<double>(frames) / engine::kDefaultSampleRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Render64Voices);
 
@@ -94,7 +97,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
     auto shared = FreshShared();
     card::RingReader reader(shared->ring);
     constexpr int kPeriod = 220; // BufferMs=10 in two periods
-    engine::SoundEngine engine(*shared, reader, kPeriod);
+    engine::SoundEngine engine(*shared, reader);
     std::string reason;
     if (!engine.Open(font, &reason)) {
         state.SkipWithError(reason.c_str());
@@ -117,7 +120,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
             if (pending_stamp)
                 for (int i = 0; i < kPeriod; ++i)
                     if (std::fabs(left[i]) > 1e-4f) {
-                        const double at = block_start + i * 1e9 / engine::kSampleRate;
+                        const double at = block_start + i * 1e9 / engine::kDefaultSampleRate;
                         latencies_ms.push_back((at - pending_stamp) / 1e6);
                         pending_stamp = 0;
                         break;
@@ -145,7 +148,7 @@ void BM_StampToFirstSample(benchmark::State& state) {
     std::sort(latencies_ms.begin(), latencies_ms.end());
     state.counters["p50_ms"] = latencies_ms[latencies_ms.size() / 2];
     state.counters["p99_ms"] = latencies_ms[latencies_ms.size() * 99 / 100];
-    state.counters["period_ms"] = kPeriod * 1000.0 / engine::kSampleRate;
+    state.counters["period_ms"] = kPeriod * 1000.0 / engine::kDefaultSampleRate;
 }
 BENCHMARK(BM_StampToFirstSample)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -191,6 +194,81 @@ void BM_EngineProcess(benchmark::State& state, const char* soundfont) {
 }
 BENCHMARK_CAPTURE(BM_EngineProcess, TimGM6mb, kTimGM6mb)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_EngineProcess, FluidR3_GM, kFluidR3)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A JACK server with the dummy back end on a name of its own (48 kHz, 128-frame periods),
+// ended by its pid.
+class DummyJack {
+public:
+    DummyJack() : name_("awe32bench" + std::to_string(getpid())) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execlp("jackd", "jackd", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p", "128",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    ~DummyJack() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool ok() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+// FluidSynth alone on the same server: its own JACK driver, the same SoundFont, nothing else.
+pid_t StartPlainFluidSynth(const char* soundfont) {
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setstr(settings, "audio.driver", "jack");
+    fluid_settings_setnum(settings, "synth.sample-rate", 48000);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_synth_sfload(synth, soundfont, 1);
+    fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth);
+    if (!driver)
+        _exit(1);
+    for (;;)
+        pause();
+}
+
+// Idle CPU while playing silence through JACK: the engine and FluidSynth alone, side by side.
+void BM_IdleCpuAgainstFluidSynth(benchmark::State& state) {
+    DummyJack jack;
+    if (!jack.ok()) {
+        state.SkipWithError("jackd -d dummy did not start");
+        return;
+    }
+    TempWindowsDirectory windir;
+    WriteFile(windir.file("AWE32HW.INI"),
+              std::string("[Engine]\nOutput=jack\nSoundFont=") + kTimGM6mb + "\n");
+    std::string reason;
+    for (auto _ : state) {
+        if (!card::StartEngine(&reason)) {
+            state.SkipWithError(reason.c_str());
+            return;
+        }
+        const std::uint32_t pid = card::ReadEngineStatus().pid;
+        const pid_t fluid = StartPlainFluidSynth(kTimGM6mb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const double ours_before = CpuSeconds(pid), fluid_before = CpuSeconds(fluid);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        state.counters["engine_cpu_percent"] = (CpuSeconds(pid) - ours_before) / 5.0 * 100;
+        state.counters["fluidsynth_cpu_percent"] = (CpuSeconds(fluid) - fluid_before) / 5.0 * 100;
+        kill(fluid, SIGTERM);
+        waitpid(fluid, nullptr, 0);
+        card::StopEngine(&reason);
+    }
+}
+BENCHMARK(BM_IdleCpuAgainstFluidSynth)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // What one MidiSend costs on each route, on a freshly provisioned Windows directory.
 #include "access/awemanager.h"
-#include "platform/midiout.h"
+#include "platform/windows/midiout.h"
 #include "station/midiout.h"
 #include "tests/support/testwindir.h"
 

@@ -2,10 +2,10 @@
 // from a JACK port through the bridge into the card, configuration SysEx into QUINTARO.
 // Latencies are reported as p50 and p99 counters (microseconds).
 #include "card/synth.h"
-#include "platform/midibridge.h"
-#include "platform/midiout.h"
-#include "platform/mmsystem.h"
-#include "platform/windir.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/windir.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "sysex/configmessage.h"
 #include "tests/support/midiports.h"
 #include "tests/support/testwindir.h"

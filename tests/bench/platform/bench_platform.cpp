@@ -1,8 +1,8 @@
 // What the profile service costs: the settings are read one value at a time with nothing
 // cached, and every write is a locked, flushed replacement of the whole file.
-#include "platform/dynlib.h"
-#include "platform/profile.h"
-#include "platform/windir.h"
+#include "platform/windows/dynlib.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/windir.h"
 #include "tests/support/testwindir.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // 16-byte mixer message 5.12 ms, a 73-byte reverb message 23.36 ms. The driver is loaded as the
 // multimedia system loads it; the card is the virtual one, in a fresh Windows directory, so a
 // mixer message includes its SBWIN.INI reads and, when the equalizer changes, its two writes.
-#include "platform/mmsystem.h"
-#include "platform/ports.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/ports.h"
 #include "sysex/configmessage.h"
 #include "tests/support/nullportbus.h"
 #include "tests/support/testwindir.h"

@@ -3,9 +3,9 @@
 // its time in the song it came, counted from when the song began. A busy machine is a spinning
 // thread of normal priority on every processor; meanwhile the caller asks for the mode every
 // 20 ms, as the window's timer asks for the position.
-#include "platform/mcisequencer.h"
-#include "platform/midiout.h"
-#include "platform/profile.h"
+#include "platform/windows/mcisequencer.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/profile.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 

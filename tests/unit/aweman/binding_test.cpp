@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "access/awemanager.h"
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/aweman/fakemanager.h"

@@ -1,4 +1,4 @@
-#include "platform/programstart.h"
+#include "platform/windows/programstart.h"
 
 #include "tests/support/testwindir.h"
 

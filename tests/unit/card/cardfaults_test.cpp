@@ -7,8 +7,8 @@
 #include "access/mixerchip.h"
 #include "card/mappedfile.h"
 #include "card/virtualcard.h"
-#include "platform/ports.h"
-#include "platform/windir.h"
+#include "platform/windows/ports.h"
+#include "platform/windows/windir.h"
 #include "tests/support/testwindir.h"
 
 #include <csignal>
@@ -89,15 +89,17 @@ TEST(CardFaults, AFullDiskIsAReasonNotACrash) {
         EXPECT_THAT(err, HasSubstr("cannot reserve"));
         EXPECT_THAT(err, HasSubstr("No space left on device"));
     }
-    // A sequencer playing to QUINTARO on that card: the message is lost, the player lives.
+    // A sequencer playing to QUINTARO on that card: the message is lost, and the player is told
+    // so with the reason.
     const fs::path syx = testsupport::MakeTempFolder("fullsyx") / "mixer.syx";
     testsupport::WriteFile(syx, std::string("\xF0\x41\x57\x45\x33\x32M\x14\x08\x08\x1A"
                                             "\x1A\x0B\x05\x04\x00\xF7",
                                             17));
     EXPECT_EQ(testsupport::RunProgram(testsupport::BinDir() / "midiplay",
                                       {"-d", "Quintaro", syx.string()}, &out, &err),
-              0)
-        << err;
+              1);
+    EXPECT_THAT(err, HasSubstr("the card cannot be reached"));
+    EXPECT_THAT(err, HasSubstr("No space left on device"));
     fs::remove_all(syx.parent_path());
     if (old_windir)
         setenv("WINDIR", saved.c_str(), 1);
@@ -148,6 +150,85 @@ TEST(CardFaults, AFifoInTheRecordsPlaceIsRefusedAtOnce) {
     EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
     EXPECT_THAT(err, HasSubstr("not a regular file"));
     EXPECT_TRUE(out.empty());
+}
+
+// Another local user's plants: a link in the card's place, a Windows directory others can
+// write to or that is another's. Root's `awe32ctl status` writes through none of them.
+TEST(CardFaults, ALinkInTheRecordsPlaceIsNeverWrittenThrough) {
+    testsupport::TempWindowsDirectory windir;
+    const fs::path victim = testsupport::MakeTempFolder("victim") / "shadow";
+    testsupport::WriteFile(victim, "root:secret\n");
+    ASSERT_EQ(symlink(victim.c_str(), windir.file(card::kStateFileName).c_str()), 0);
+    std::string out, err;
+    EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
+    EXPECT_THAT(err, HasSubstr("a symbolic link"));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(testsupport::ReadFile(victim), "root:secret\n");
+    fs::remove_all(victim.parent_path());
+}
+
+TEST(CardFaults, AWindowsDirectoryThatIsNotTheUsersAloneIsRefusedWithTheReason) {
+    struct Case {
+        mode_t mode;
+        bool other_owner;
+        const char* reason;
+    } cases[] = {{0777, false, "other users can write to it"},
+                 {0770, false, "other users can write to it"},
+                 {0700, true, "not to this user"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testsupport::TempWindowsDirectory windir;
+        chmod(windir.path().c_str(), c.mode);
+        if (c.other_owner && (geteuid() != 0 || chown(windir.path().c_str(), 65534, 65534) != 0))
+            continue; // only root can give a folder away
+        std::string out, err;
+        EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
+        EXPECT_THAT(err, HasSubstr(c.reason));
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(fs::exists(windir.file(card::kStateFileName)));
+    }
+}
+
+// The synthesizer's record as awe32ctl cannot read it: a FIFO in its place, or its lock held
+// by a stopped process. What it received is unknown, not nothing.
+constexpr char kSynthRecord[] = "awe32-synth.state";
+
+TEST(CardFaults, ASynthRecordThatCannotBeReadFailsTheStatus) {
+    testsupport::TempWindowsDirectory windir;
+    ASSERT_EQ(mkfifo(windir.file(kSynthRecord).c_str(), 0600), 0);
+    std::string out, err;
+    EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
+    EXPECT_THAT(err, HasSubstr("the synthesizer's record cannot be read"));
+    EXPECT_THAT(err, HasSubstr("not a regular file"));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CardFaults, ASynthRecordWhoseLockIsStuckFailsTheStatus) {
+    testsupport::TempWindowsDirectory windir;
+    std::string out, err;
+    ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 0) << err;
+    // The record's layout: the header, two counts, two indexes, the 32 messages kept.
+    constexpr char kSynthMagic[8] = {'A', 'W', 'E', 'S', 'Y', 'N', 'T', 'H'};
+    const auto size = static_cast<std::uint32_t>(sizeof(card::MappedHeader) + 8 + 8 + 4 + 4 + 128);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        card::MappedFile record(windir.file(kSynthRecord), kSynthMagic, 1, size, nullptr);
+        record.Lock();
+        (void)!write(ready[1], "x", 1);
+        for (;;)
+            pause();
+    }
+    char byte = 0;
+    close(ready[1]);
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
+    EXPECT_THAT(err, HasSubstr("the synthesizer's record cannot be read"));
+    EXPECT_THAT(err, HasSubstr("held by another process"));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 class CardLockTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include "access/mixerchip.h"
 #include "card/mappedfile.h"
 #include "card/virtualcard.h"
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
 #include "tests/support/testwindir.h"
 
 #include <chrono>

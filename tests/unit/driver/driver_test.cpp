@@ -1,12 +1,14 @@
 // The two exports' message table, called as the multimedia system calls them.
-#include "platform/handles.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/savefailures.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/driver/loadeddriver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
@@ -239,6 +241,30 @@ TEST_F(DriverTest, FunctionCallbackGetsOpenDoneAndClose) {
         {0x21, MOM_CLOSE, 0xC0FFEE, 0, 0},
     };
     EXPECT_EQ(g_notifications, expected);
+}
+
+// A change that could not be recorded is an error for the host, with its reason, and the
+// buffer is still given back done so that a sequencer goes on.
+TEST_F(DriverTest, ABufferThatFailsIsAnErrorYetDoneAndNotified) {
+    ASSERT_EQ(mkfifo(windir.file("SBWIN.INI").c_str(), 0600), 0);
+    TakeSaveFailures();
+    ASSERT_EQ(OpenWithFunction(0x22, 7), MMSYSERR_NOERROR);
+    MIDIHDR header{};
+    header.dwFlags = MHDR_PREPARED;
+    EXPECT_EQ(driver.Long(kMixerMessage, header), MMSYSERR_ERROR);
+    EXPECT_EQ(header.dwFlags, MHDR_PREPARED | MHDR_DONE);
+    ASSERT_EQ(g_notifications.size(), 2u);
+    EXPECT_EQ(g_notifications[1], (Notification{0x22, MOM_DONE, 7, Address(&header), 0}));
+    const std::vector<SaveFailure> failures = TakeSaveFailures();
+    const std::vector<SaveFailure> expected{
+        {windir.file("SBWIN.INI").string(), "not a regular file"},
+        {"Quintaro", "SBWIN.INI could not be written"}};
+    EXPECT_EQ(failures, expected);
+    // The device is not left busy.
+    std::filesystem::remove(windir.file("SBWIN.INI"));
+    MIDIHDR next{};
+    EXPECT_EQ(driver.Long(kMixerMessage, next), MMSYSERR_NOERROR);
+    driver.Mod(MODM_CLOSE);
 }
 
 TEST_F(DriverTest, WindowAndTaskCallbacksArePostedWithTheClientHandle) {

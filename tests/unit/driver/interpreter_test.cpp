@@ -2,9 +2,9 @@
 // sent through MODM_LONGDATA to the loaded driver. The card is a recording port bus; the
 // manager library a stand-in that logs its calls.
 #include "access/emu8000.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
-#include "platform/userservices.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/userservices.h"
 #include "sysex/configmessage.h"
 #include "tests/support/recordingbus.h"
 #include "tests/support/scripteduserservices.h"
@@ -12,7 +12,9 @@
 #include "tests/unit/driver/loadeddriver.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -249,6 +251,28 @@ TEST_F(InterpreterTest, ARepeatedMixerMessageLeavesSbwinAsItIs) {
     Send(Message('M', {10, 8, 8, 26, 26, 11, 4, 1}));
     EXPECT_EQ(Sbwin("AWE32", "Treble"), "11");
     EXPECT_EQ(Sbwin("AWE32", "Bass"), "4");
+}
+
+// Treble and bass go into SBWIN.INI together: one lock, one replacement of the file, so that a
+// program holding the file's lock makes a mixer message wait once, not once a key.
+TEST_F(InterpreterTest, TheEqualizerIsRecordedInOneWriteOfSbwin) {
+    WriteSbwin("[AWE32]\nTreble=6\nBass=6\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, windir.path().c_str(), IN_MOVED_TO), 0);
+    Send(Message('M', {20, 8, 8, 26, 26, 11, 5, 4}));
+    int replaced = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::string(event->name) == "SBWIN.INI")
+                ++replaced;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(SbwinText(), "[AWE32]\nTreble=11\nBass=5\n");
 }
 
 TEST_F(InterpreterTest, TheCardIsAlwaysAtTheStandardPortsWhateverTheHostUses) {

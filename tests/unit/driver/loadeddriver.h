@@ -2,8 +2,8 @@
 // quintaro.drv as the multimedia system has it: loaded from the build's system folder by
 // run-time linking and reached only through its two exports. Freed at the end of each test,
 // so every test starts from the driver's state at load.
-#include "platform/dynlib.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/dynlib.h"
+#include "platform/windows/mmsystem.h"
 
 #include <cstdint>
 #include <vector>

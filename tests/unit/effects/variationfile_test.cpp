@@ -1,6 +1,6 @@
 #include "effects/variationfile.h"
 
-#include "platform/savefailures.h"
+#include "platform/windows/savefailures.h"
 
 #include "tests/support/testwindir.h"
 

@@ -1,10 +1,10 @@
 // The engine's decisions as tables: settings, the card's NRPN units, the emulation's banks,
 // the effects registers and the mixer.
-#include "card/engine/bankchoice.h"
-#include "card/engine/effectmap.h"
-#include "card/engine/enginesettings.h"
-#include "card/engine/nrpnmap.h"
-#include "platform/ports.h"
+#include "platform/windows/ports.h"
+#include "programs/awe32engine/bankchoice.h"
+#include "programs/awe32engine/effectmap.h"
+#include "programs/awe32engine/enginesettings.h"
+#include "programs/awe32engine/nrpnmap.h"
 #include "tests/support/nullportbus.h"
 
 #include <cmath>
@@ -31,12 +31,38 @@ TEST(EngineSettings, ValuesAreCheckedAndFallBackWithAWarning) {
              {"none", "", "1", OutputKind::None, 10, 1},
          }) {
         SCOPED_TRACE(std::string(c.output) + "/" + c.buffer);
-        const EngineSettings s = ParseEngineSettings(c.output, c.capture, "", c.buffer, "");
+        const EngineSettings s =
+            ParseEngineSettings({c.output, c.capture, "", c.buffer, "", ""}, "/windows");
         EXPECT_EQ(s.output, c.kind);
         EXPECT_EQ(s.buffer_ms, c.buffer_ms);
         EXPECT_EQ(s.warnings.size(), c.warnings);
         EXPECT_EQ(s.soundfont, kDefaultSoundFont);
         EXPECT_EQ(s.idle_seconds, 30);
+        EXPECT_TRUE(s.limiter);
+    }
+}
+
+TEST(EngineSettings, RelativePathsAreTakenFromTheWindowsDirectoryAndTheLimiterCanBeOff) {
+    struct Case {
+        const char *capture, *soundfont, *limiter;
+        std::string want_capture, want_soundfont;
+        bool want_limiter;
+        std::size_t warnings;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"card.wav", "fonts/gm.sf2", "0", "/windows/card.wav", "/windows/fonts/gm.sf2", false,
+              0},
+             {"/tmp/x.wav", "/usr/a.sf2", "1", "/tmp/x.wav", "/usr/a.sf2", true, 0},
+             {"../up.wav", "", "yes", "/up.wav", kDefaultSoundFont, true, 1},
+             {"", "", "2", "", kDefaultSoundFont, true, 1},
+         }) {
+        SCOPED_TRACE(c.capture);
+        const EngineSettings s =
+            ParseEngineSettings({"", c.capture, c.soundfont, "", "", c.limiter}, "/windows");
+        EXPECT_EQ(s.capture, c.want_capture);
+        EXPECT_EQ(s.soundfont, c.want_soundfont);
+        EXPECT_EQ(s.limiter, c.want_limiter);
+        EXPECT_EQ(s.warnings.size(), c.warnings);
     }
 }
 

@@ -61,14 +61,20 @@ TEST(MidiRing, AFullRingLosesTheOldestAndCountsThem) {
     EXPECT_EQ(rest, card::kRingSlots);
 }
 
-TEST(MidiRing, TooLongAMessageIsCountedNotTaken) {
+TEST(MidiRing, TooLongAMessageIsRefusedToItsSender) {
     auto ring = FreshRing();
     card::RingReader reader(*ring);
     std::vector<std::uint8_t> huge(card::kMaxRingMessage + 1, 0x11);
-    card::RingAppendLong(*ring, huge.data(), huge.size(), 1);
+    EXPECT_FALSE(card::RingAppendLong(*ring, huge.data(), huge.size(), 1));
+    EXPECT_FALSE(card::RingAppendLong(*ring, huge.data(), 0, 1));
+    // The longest that is taken arrives whole.
+    huge.resize(card::kMaxRingMessage);
+    EXPECT_TRUE(card::RingAppendLong(*ring, huge.data(), huge.size(), 2));
     card::RingMessage m;
-    EXPECT_FALSE(reader.Next(m, 0));
-    EXPECT_EQ(ring->dropped, 1u);
+    ASSERT_TRUE(reader.Next(m, 0));
+    EXPECT_EQ(m.bytes, huge);
+    EXPECT_EQ(ring->dropped, 0u);
+    EXPECT_EQ(ring->appended, 1u);
 }
 
 TEST(MidiRing, AnUnfinishedSlotHoldsTheReaderOnlyForAWhile) {
@@ -95,7 +101,38 @@ TEST(MidiRing, AStartedReaderSkipsWhatCameBeforeItsTime) {
     EXPECT_EQ(m.short_message, 0x91u);
     ASSERT_TRUE(reader.Next(m, 40));
     EXPECT_EQ(m.short_message, 0x92u);
-    EXPECT_EQ(ring->dropped, 0u);
+    EXPECT_EQ(ring->dropped, 1u); // what was skipped is counted
+}
+
+// An engine replaced while messages come: received = played + dropped, whatever was skipped
+// (a long message counted once), overtaken, or taken by the reader before. (What a lap
+// overwrote is counted by its slots: there a long message would count more than once.)
+TEST(MidiRing, AReplacedReaderAccountsForEveryMessage) {
+    auto ring = FreshRing();
+    std::uint64_t taken = 0;
+    card::RingMessage m;
+    {
+        card::RingReader first(*ring);
+        for (std::uint64_t i = 0; i < 10; ++i)
+            card::RingAppendShort(*ring, 0x90, i);
+        for (int i = 0; i < 4; ++i)
+            taken += first.Next(m, 100);
+        std::uint64_t ignored = 0;
+        first.PeekStamp(ignored, 100); // peeked, never taken: lost with its reader
+    }
+    // Enough to overtake the old reader by a few slots, then a long message and what is new.
+    for (std::uint64_t i = 0; i < card::kRingSlots - 106; ++i)
+        card::RingAppendShort(*ring, 0x91, 11);
+    const std::vector<std::uint8_t> sysex(200, 0x10);
+    card::RingAppendLong(*ring, sysex.data(), sysex.size(), 12);
+    for (std::uint64_t i = 0; i < 100; ++i)
+        card::RingAppendShort(*ring, 0x92, 20 + i);
+    card::RingReader second(*ring);
+    second.SkipOlderThan(20);
+    while (second.Next(m, 1'000'000))
+        ++taken;
+    EXPECT_EQ(taken, 4u + 100u);
+    EXPECT_EQ(ring->appended, taken + ring->dropped);
 }
 
 TEST(MidiRing, WritersAtOnceLoseNothingWhileTheReaderKeepsUp) {

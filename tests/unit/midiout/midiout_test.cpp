@@ -2,9 +2,9 @@
 // Monitor's log, and a recorder in place of the manager library.
 #include "access/awemanager.h"
 #include "card/synth.h"
-#include "platform/midiout.h"
-#include "platform/mmsystem.h"
-#include "platform/userservices.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/userservices.h"
 #include "station/midiout.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"

@@ -1,7 +1,8 @@
-#include "platform/midibridge.h"
+#include "programs/midibridge/bridgestatus.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +28,17 @@ TEST(MidiBridgeStatus, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(read->dropped_incomplete, 1u);
     EXPECT_EQ(read->dropped_flood, 1u);
     EXPECT_EQ(read->dropped_undelivered, 1u);
+}
+
+TEST(MidiBridgeStatus, TheFileIsOthersToReadNotToWriteWhateverTheUmask) {
+    testsupport::TempWindowsDirectory windir;
+    const mode_t old = umask(0);
+    const bool written = platform::WriteMidiBridgeStatus(windir.path(), {});
+    umask(old);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(stat(windir.file(platform::kMidiBridgeStatusFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST(MidiBridgeStatus, MissingFileIsNothingAndBadLinesAreSkipped) {
@@ -58,8 +70,8 @@ TEST(IsBridgeClientName, KnowsTheBridgesClientsAndJacksRenamingsOnly) {
 
 } // namespace
 
-#include "platform/profile.h"
-#include "platform/startmidibridge.h"
+#include "platform/windows/profile.h"
+#include "programs/midibridge/startbridge.h"
 
 namespace {
 

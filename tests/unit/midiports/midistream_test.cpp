@@ -1,4 +1,4 @@
-#include "platform/midistream.h"
+#include "platform/windows/midistream.h"
 
 #include <gtest/gtest.h>
 

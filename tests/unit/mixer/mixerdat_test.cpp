@@ -1,5 +1,5 @@
 #include "mixer/mixerdat.h"
-#include "platform/savefailures.h"
+#include "platform/windows/savefailures.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>

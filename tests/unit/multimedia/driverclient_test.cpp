@@ -1,5 +1,5 @@
 // The MIDI output device skeleton every driver we build stands on, called from two threads.
-#include "platform/driverclient.h"
+#include "platform/windows/driverclient.h"
 
 #include <gtest/gtest.h>
 

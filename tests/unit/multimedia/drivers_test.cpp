@@ -1,11 +1,11 @@
 // The drivers we ship: the card's MIDI synth and the MIDI Monitor, through the host and at
 // their exports.
 #include "card/synth.h"
-#include "platform/driverhost.h"
-#include "platform/handles.h"
-#include "platform/midiout.h"
-#include "platform/mmsystem.h"
-#include "platform/profile.h"
+#include "platform/windows/driverhost.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/mmsystem.h"
+#include "platform/windows/profile.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"
 

@@ -1,4 +1,4 @@
-#include "platform/handles.h"
+#include "platform/windows/handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The installable-driver host and the MIDI output API, against the recording test driver.
-#include "platform/handles.h"
-#include "platform/midiout.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/mmsystem.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/multimedia/testdriverlibrary.h"
 

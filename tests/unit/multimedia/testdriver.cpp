@@ -2,8 +2,8 @@
 // leaves preparing headers to the system, so both ways are exercised.
 #include "tests/unit/multimedia/testdriver.h"
 
-#include "platform/driverclient.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/driverclient.h"
+#include "platform/windows/mmsystem.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/dynlib.h"
+#include "platform/windows/dynlib.h"
 #include "tests/support/testwindir.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 // The mutex that hands a waiting thread's priority to its holder.
-#include "platform/inheritingmutex.h"
+#include "platform/windows/inheritingmutex.h"
 
 #include <gtest/gtest.h>
 

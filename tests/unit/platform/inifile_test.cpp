@@ -1,4 +1,4 @@
-#include "platform/inifile.h"
+#include "platform/windows/inifile.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/windows/profile.h"
 #include "tests/support/testwindir.h"
 
 #include <fcntl.h>

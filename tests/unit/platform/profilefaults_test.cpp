@@ -1,7 +1,8 @@
 // Settings files under faults: a writer stopped while it holds the lock, a FIFO in a file's
 // place, writers killed half-way, a full disk; and the list of files that could not be saved.
-#include "platform/profile.h"
-#include "platform/savefailures.h"
+#include "platform/windows/atomicfile.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/savefailures.h"
 #include "tests/support/testwindir.h"
 
 #include <csignal>
@@ -181,7 +182,7 @@ TEST_F(ProfileFaults, AFileMarkedReadOnlyIsListedWithItsReason) {
 
 TEST_F(ProfileFaults, AFullDiskIsListedWithItsReason) {
     const fs::path dir = testsupport::MakeTempFolder("fullprofile");
-    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0)
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     const fs::path file = dir / "MERIDOLA.INI";
     ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", file.string()));
@@ -220,6 +221,60 @@ TEST_F(ProfileFaults, AFileThatCannotGrowIsListedWithItsReason) {
     EXPECT_EQ(GetPrivateProfileString("A", "k", "", "SBWIN.INI"), "1");
     EXPECT_EQ(Entries(windir.path()),
               (std::vector<std::string>{"SBWIN.INI", "SYSTEM", "SYSTEM.INI"}));
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Others may read a settings or data file, never write it, whatever the umask or the mode the
+// file had; a mode the user narrowed stays narrow.
+TEST_F(ProfileFaults, FilesWrittenAreAtMost0644WhateverTheUmask) {
+    auto profile = [](const fs::path& file) {
+        return WritePrivateProfileString("A", "k", "1", file.string());
+    };
+    auto whole = [](const fs::path& file) {
+        const std::uint8_t bytes[] = {1, 2, 3};
+        return platform::ReplaceFileContents(file, bytes);
+    };
+    struct Case {
+        const char* name;
+        bool (*write)(const fs::path&);
+        int old_mode; // -1: no file before
+        mode_t mode;
+    } cases[] = {{"SBWIN.INI", +profile, -1, 0644},    {"CONTROL.INI", +profile, 0666, 0644},
+                 {"SECRET.INI", +profile, 0600, 0600}, {"MIXER.DAT", +whole, -1, 0644},
+                 {"REVERB.DAT", +whole, 0666, 0644},   {"CHORUS.DAT", +whole, 0600, 0600}};
+    const mode_t old_umask = umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = windir.file(c.name);
+        if (c.old_mode >= 0) {
+            testsupport::WriteFile(file, "[A]\nk=0\n");
+            chmod(file.c_str(), static_cast<mode_t>(c.old_mode));
+        }
+        EXPECT_TRUE(c.write(file));
+        EXPECT_EQ(ModeOf(file), c.mode);
+    }
+    umask(old_umask);
+}
+
+// In a folder others can write to, a link planted as SBWIN.INI would make the writer replace
+// the file it names: nothing is written there.
+TEST_F(ProfileFaults, AFolderOthersCanWriteToIsNotWrittenInto) {
+    const fs::path victim = testsupport::MakeTempFolder("victim") / "passwd";
+    testsupport::WriteFile(victim, "root:x:0:0\n");
+    ASSERT_EQ(symlink(victim.c_str(), windir.file("SBWIN.INI").c_str()), 0);
+    chmod(windir.path().c_str(), 0777);
+    EXPECT_FALSE(WritePrivateProfileString("AWE32", "Bass", "5", "SBWIN.INI"));
+    chmod(windir.path().c_str(), 0700);
+    EXPECT_EQ(testsupport::ReadFile(victim), "root:x:0:0\n");
+    const auto failures = TakeSaveFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0].reason, HasSubstr("other users can write to it"));
+    fs::remove_all(victim.parent_path());
 }
 
 TEST(SaveFailures, DescribeNamesEachFileWithItsReason) {

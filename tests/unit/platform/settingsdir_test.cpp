@@ -1,8 +1,9 @@
-#include "platform/settingsdir.h"
+#include "platform/program/settingsdir.h"
 #include "tests/support/testwindir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using testsupport::MakeTempFolder;
@@ -74,6 +75,26 @@ TEST_F(SettingsFolder, UsersOwnIniIsKeptWhateverTheCaseOfItsName) {
     EXPECT_EQ(ReadFile(config / "meridola" / "Meridola.ini"), "[General]\nUpperChan=4\n");
     EXPECT_FALSE(fs::exists(config / "meridola" / "MERIDOLA.INI"));
     EXPECT_EQ(platform::SettingsFile(UserDir(), "MERIDOLA.INI"), UserDir() + "Meridola.ini");
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Whoever can enter the folder could hold a settings file's lock and stall every writer: the
+// folder is the user's alone, a new one and one made before under a lax umask.
+TEST_F(SettingsFolder, TheUserFolderIsTheUsersAloneWhateverTheUmask) {
+    WriteFile(shared / "MERIDOLA.INI", kShipped);
+    const mode_t old = umask(0);
+    platform::SettingsDirectoryFor(bin);
+    EXPECT_EQ(ModeOf(config / "meridola"), 0700u);
+    EXPECT_EQ(ModeOf(config / "meridola" / "MERIDOLA.INI"), 0644u);
+    chmod((config / "meridola").c_str(), 0777);
+    platform::SettingsDirectoryFor(bin);
+    umask(old);
+    EXPECT_EQ(ModeOf(config / "meridola"), 0700u);
 }
 
 TEST_F(SettingsFolder, WithoutShippedDefaultsTheUserFolderStartsEmpty) {

@@ -1,4 +1,4 @@
-#include "platform/singleinstance.h"
+#include "platform/windows/singleinstance.h"
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>

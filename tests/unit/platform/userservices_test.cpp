@@ -1,4 +1,4 @@
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 #include "tests/support/scripteduserservices.h"
 
 #include <cstdio>

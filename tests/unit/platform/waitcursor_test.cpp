@@ -1,4 +1,4 @@
-#include "platform/waitcursor.h"
+#include "platform/windows/waitcursor.h"
 
 #include "tests/support/scripteduserservices.h"
 

@@ -1,9 +1,10 @@
-#include "platform/windir.h"
+#include "platform/windows/windir.h"
 #include "tests/support/testwindir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::MakeTempFolder;
@@ -67,6 +68,40 @@ TEST(Provisioning, WhatItCreatesIsTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(ModeOf(own), 0755u);
     EXPECT_EQ(ModeOf(own / "SYSTEM.INI"), 0600u);
     fs::remove_all(parent);
+}
+
+// The user's own folder serves; another's, or one others can write to, is refused with the
+// reason, and nothing is provisioned into it.
+TEST(Provisioning, AFolderThatIsNotTheUsersAloneIsRefused) {
+    struct Case {
+        mode_t mode;
+        bool other_owner;
+        const char* reason; // empty: it serves
+    } cases[] = {{0700, false, ""},
+                 {0755, false, ""},
+                 {0770, false, "other users can write to it"},
+                 {0777, false, "other users can write to it"},
+                 {01777, false, "other users can write to it"},
+                 {0700, true, "not to this user"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.other_owner ? " another's" : ""));
+        TempWindowsDirectory windir(false);
+        chmod(windir.path().c_str(), c.mode);
+        if (c.other_owner && (geteuid() != 0 || chown(windir.path().c_str(), 65534, 65534) != 0))
+            continue; // only root can give a folder away
+        const std::string problem = platform::WindowsDirectoryProblem();
+        if (c.reason[0] == '\0') {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(fs::exists(windir.file("SYSTEM.INI")));
+        } else {
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+            EXPECT_NE(problem.find(windir.path().string()), std::string::npos) << problem;
+            EXPECT_FALSE(fs::exists(windir.file("SYSTEM.INI")));
+        }
+        chmod(windir.path().c_str(), 0700);
+    }
+    // A folder that is not there yet is made the user's alone.
+    EXPECT_EQ(platform::UnsafeFolderReason("/nonexistent/meridola"), "");
 }
 
 TEST(Provisioning, ExistingSystemIniIsNeverOverwritten) {

@@ -1,8 +1,8 @@
 // The holding test driver (built as a module).
 #include "tests/unit/player/holdingdriver.h"
 
-#include "platform/driverclient.h"
-#include "platform/mmsystem.h"
+#include "platform/windows/driverclient.h"
+#include "platform/windows/mmsystem.h"
 
 #include <algorithm>
 #include <chrono>

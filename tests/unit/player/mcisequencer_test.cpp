@@ -1,10 +1,10 @@
 // The MCI sequencer on a clock of the test's, playing through the MIDI Mapper into the MIDI
 // Monitor; and once on the system's clock with its own thread.
-#include "platform/mcisequencer.h"
+#include "platform/windows/mcisequencer.h"
 
 #include "card/synth.h"
-#include "platform/midiout.h"
-#include "platform/profile.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/profile.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/player/holdingdriver.h"

@@ -1,6 +1,6 @@
 // The standard MIDI file reader on files built in memory: what it sends and when, and how it
 // refuses a damaged file.
-#include "platform/midifile.h"
+#include "platform/windows/midifile.h"
 
 #include "tests/support/smfbytes.h"
 

@@ -6,7 +6,7 @@
 #include "tests/widgets/app/pianofixture.h"
 
 #include "mixer/mixerpanel.h"
-#include "platform/savefailures.h"
+#include "platform/windows/savefailures.h"
 
 #include <QComboBox>
 

@@ -4,8 +4,8 @@
 // information dialog. The main window keeps its size too, with minimise and close only.
 #include "app/piano.h"
 #include "banks/frmsbku.h"
-#include "platform/midiout.h"
-#include "platform/userservices.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/userservices.h"
 #include "station/frmname.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"

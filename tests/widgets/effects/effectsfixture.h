@@ -9,7 +9,7 @@
 #include "controls/newslide.h"
 #include "controls/newspin.h"
 #include "effects/variationfile.h"
-#include "platform/userservices.h"
+#include "platform/windows/userservices.h"
 #include "station/frmname.h"
 #include "station/midiout.h"
 #include "tests/support/recordingbus.h"

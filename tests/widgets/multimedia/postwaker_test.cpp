@@ -1,5 +1,5 @@
-#include "platform/handles.h"
 #include "platform/qt/postwaker.h"
+#include "platform/windows/handles.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,9 +3,9 @@
 #include "player/playpanel.h"
 
 #include "controls/drggauge.h"
-#include "platform/inifile.h"
-#include "platform/midiout.h"
-#include "platform/profile.h"
+#include "platform/windows/inifile.h"
+#include "platform/windows/midiout.h"
+#include "platform/windows/profile.h"
 #include "station/context.h"
 #include "station/devicelist.h"
 #include "station/midiout.h"
