@@ -48,12 +48,14 @@ std::uint32_t Call(std::uint16_t message, std::uintptr_t param1, std::uintptr_t 
 
 // The box of a failed operation, shown after the call; QUINTARO's build shows none. A card
 // out of reach gets one box with the library's reason, and the calls after it none.
-void ReportFailure([[maybe_unused]] const char* text) {
+void ReportFailure([[maybe_unused]] const char* text,
+                   [[maybe_unused]] const std::string& detail = {}) {
 #ifndef AWE_SILENT
     if (AweLastResult == 0)
         return;
     if (AweLastResult != kAweResultNoCard) {
-        platform::ShowMessage(platform::MsgType::Error, text);
+        platform::ShowMessage(platform::MsgType::Error,
+                              detail.empty() ? std::string(text) : text + ("\n" + detail));
         return;
     }
     if (g_unreachable_reported)
@@ -146,7 +148,8 @@ void AweClose() {
         Unload();
 }
 
-void AweLoadBank(std::uint16_t bank, const std::string& file_name) {
+void AweLoadBank(std::uint16_t bank, const std::string& file_name,
+                 [[maybe_unused]] const std::function<std::string()>& explain) {
     // A longer name cannot be passed whole, and a cut one would name another file.
     if (file_name.size() > kMaxFileName) {
         AweLastResult = kNameTooLong;
@@ -160,7 +163,15 @@ void AweLoadBank(std::uint16_t bank, const std::string& file_name) {
     g_block.returned_length = 0;
     g_block.returned_value = 0;
     Call(AWE_LOAD_BANK, bank, Address(&g_block));
-    ReportFailure("Cannot load .SBK file !");
+    std::string detail;
+#ifndef AWE_SILENT
+    if (AweLastResult != 0 && AweLastResult != kAweResultNoCard && explain) {
+        const std::uint32_t result = AweLastResult; // the explanation may ask the manager
+        detail = explain();
+        AweLastResult = result;
+    }
+#endif
+    ReportFailure("Cannot load .SBK file !", detail);
 }
 
 std::uint16_t AweGetEmulation() {

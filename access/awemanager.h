@@ -3,6 +3,7 @@
 // build reports each failure with its message box; QUINTARO's build (AWE_SILENT) shows nothing.
 // Not re-entrant: one parameter block and one instrument request serve every call.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace awe {
@@ -16,7 +17,10 @@ bool AweOpen();
 // failures of the same cause after it (until the next AweOpen).
 std::string AweUnreachableReason();
 void AweClose();
-void AweLoadBank(std::uint16_t bank, const std::string& file_name);
+// After a refusal (not for a card out of reach, which has its reason) `explain` may give the
+// cause, shown on the box's second line; the binding's last result stays the load's.
+void AweLoadBank(std::uint16_t bank, const std::string& file_name,
+                 const std::function<std::string()>& explain = {});
 std::uint16_t AweGetEmulation();
 void AweSetEmulation(std::uint16_t index);
 void AweClearUserBank(std::uint16_t bank);

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
-#include <QProxyStyle>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -31,17 +30,6 @@ void OnTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto ignored = write(termination_pipe[1], &byte, 1);
 }
-
-// Buttons of message boxes show their text alone, without pictures.
-class PlainButtonsStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* answer) const override {
-        if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-};
 
 } // namespace
 
@@ -66,7 +54,6 @@ int RunMeridola(int argc, char** argv) {
 
     platform::GuardedApplication application(argc, argv);
     SetApplicationIdentity();
-    QApplication::setStyle(new PlainButtonsStyle);
     platform::QtUserServices user_services;
     platform::SetUserServices(&user_services);
     platform::InstallQtPostWaker();

@@ -2,6 +2,7 @@
 
 #include "banks/sbkpresets.h"
 #include "platform/qt/fixeddialog.h"
+#include "platform/qt/titlewidth.h"
 #include "platform/qt/windowstext.h"
 
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <fstream>
 
 namespace banks {
@@ -54,17 +56,14 @@ TfrmSBK::TfrmSBK(QWidget* parent) : QDialog(parent) {
 
     LSize = new QLabel(this);
     LSize->setAlignment(Qt::AlignCenter);
-    LSize->setGeometry(8, 6, kClientWidth - 16, 16);
     LInstr = new QLabel(this);
     LInstr->setAlignment(Qt::AlignCenter);
-    LInstr->setGeometry(8, 26, kClientWidth - 16, 16);
     LBank = Heading("Bank", this, 10);
     Bevel1 = Divider(this, 33);
     LNo = Heading("No", this, 37);
     Bevel2 = Divider(this, 63);
     LName = Heading("Name", this, 67);
     LstInstr = new QListWidget(this);
-    LstInstr->setGeometry(8, 64, kClientWidth - 16, 132);
     LstInstr->setSortingEnabled(true);
     LstInstr->setUniformItemSizes(true);
     {
@@ -73,13 +72,24 @@ TfrmSBK::TfrmSBK(QWidget* parent) : QDialog(parent) {
         LstInstr->setFont(font);
     }
     Close = new QPushButton(QStringLiteral("Close"), this);
-    Close->setGeometry((kClientWidth - 75) / 2, 204, 75, 25);
     QObject::connect(Close, &QPushButton::clicked, this, &QDialog::accept);
+    LayOut(kClientWidth);
+}
+
+void TfrmSBK::LayOut(int width) {
+    LSize->setGeometry(8, 6, width - 16, 16);
+    LInstr->setGeometry(8, 26, width - 16, 16);
+    LstInstr->setGeometry(8, 64, width - 16, 132);
+    Close->setGeometry((width - 75) / 2, 204, 75, 25);
 }
 
 bool TfrmSBK::ReadBank(const std::string& path) {
     LstInstr->clear();
     setWindowTitle(UpperBaseName(path) + QStringLiteral(" information"));
+    // A long bank name widens the dialog until its title shows whole, as message boxes do.
+    const int width = std::max(kClientWidth, platform::TitleBarWidth(*this));
+    setFixedSize(width, kClientHeight);
+    LayOut(width);
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;

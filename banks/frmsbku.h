@@ -36,6 +36,10 @@ public:
     QFrame* Bevel2;
     QListWidget* LstInstr;
     QPushButton* Close;
+
+private:
+    // The controls across `width`: the texts and the list span it, Close in its middle.
+    void LayOut(int width);
 };
 
 } // namespace banks

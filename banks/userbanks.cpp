@@ -1,6 +1,7 @@
 #include "banks/userbanks.h"
 
 #include "access/awemanager.h"
+#include "banks/bankloadreason.h"
 #include "banks/frmsbku.h"
 #include "controls/drggauge.h"
 #include "controls/newspin.h"
@@ -227,8 +228,15 @@ void UserBanks::SBKFileBoxDblClick() {
     const bool is_sbk = extension == ".SBK" || extension == ".SF2";
     {
         platform::WaitCursor wait;
+        // The manager answers a refusal with a code only: the file tells the user why.
+        const auto explain = [&path] {
+            std::int32_t total_k = 0;
+            std::int32_t free_k = -1;
+            awe::AweGetDramInfo(total_k, free_k);
+            return BankLoadReason(path, awe::AweLastResult == 0 ? free_k : -1);
+        };
         if (is_sbk)
-            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
+            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path, explain);
     }
     // A file that was not loaded is not recorded as the bank's file: the bank and SBWIN.INI
     // keep what they had.

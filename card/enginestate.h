@@ -43,7 +43,14 @@ struct EngineShared {
     char mt32[64];
     std::uint64_t period_frames; // the output's period
     std::uint64_t power_cycles;  // counted by each power cycle: the engine starts afresh
-    std::uint64_t reserved[6];
+    // The output's level meter and voices (card/outputlevel.h), written with relaxed stores.
+    std::uint32_t level_peak;     // float bits: full scale is 1.0
+    std::uint32_t level_rms;      // float bits
+    std::uint64_t level_clips;    // samples at or past full scale
+    std::uint64_t level_stamp_ns; // when the meter was last written, 0: never
+    std::uint32_t voices_active;
+    std::uint32_t voices_polyphony;
+    std::uint64_t reserved[2];
     MidiRing ring;
 };
 static_assert(std::is_trivially_copyable_v<EngineShared>);

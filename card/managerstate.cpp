@@ -259,6 +259,9 @@ ManagerStatus StatusOf(const ManagerState& s, std::uint32_t total_words) {
         bank.description = Text(b.description);
         bank.presets = b.preset_count <= 128 ? b.preset_count : 128;
         bank.size_words = b.size_words;
+        bank.names.reserve(128);
+        for (const auto& name : b.names)
+            bank.names.push_back(Text(name));
         status.banks.push_back(std::move(bank));
     }
     return status;

@@ -44,6 +44,7 @@ struct UserBankStatus {
     std::string description;
     unsigned presets = 0; // programs the bank holds
     std::uint32_t size_words = 0;
+    std::vector<std::string> names; // program 0..127: its preset's name, empty where none
 };
 
 struct ManagerStatus {

@@ -68,9 +68,11 @@ bool RingAppendLong(MidiRing& ring, const std::uint8_t* data, std::size_t length
     return true;
 }
 
-RingReader::RingReader(MidiRing& ring) : ring_(ring) {
+RingReader::RingReader(MidiRing& ring, Role role) : ring_(ring), role_(role) {
     const std::uint64_t written = __atomic_load_n(&ring.write_position, __ATOMIC_ACQUIRE);
-    const std::uint64_t last = __atomic_load_n(&ring.read_position, __ATOMIC_ACQUIRE);
+    // A player goes on where the last one stopped; a follower starts from now.
+    const std::uint64_t last =
+        role_ == Role::Player ? __atomic_load_n(&ring.read_position, __ATOMIC_ACQUIRE) : written;
     position_ = last <= written ? last : written;
     peeked_message_.bytes.reserve(kMaxRingMessage);
 }
@@ -78,6 +80,11 @@ RingReader::RingReader(MidiRing& ring) : ring_(ring) {
 RingReader::~RingReader() {
     if (peeked_)
         Drop(1);
+}
+
+void RingReader::Publish() {
+    if (role_ == Role::Player)
+        StoreRelaxed(ring_.read_position, position_);
 }
 
 void RingReader::SkipOlderThan(std::uint64_t since_ns) {
@@ -108,7 +115,7 @@ void RingReader::SkipOlderThan(std::uint64_t since_ns) {
         position_ = position;
     }
     peeked_ = false;
-    StoreRelaxed(ring_.read_position, position_);
+    Publish();
 }
 
 RingReader::SlotState RingReader::Read(std::uint64_t position, RingSlot& copy) const {
@@ -133,7 +140,9 @@ RingReader::SlotState RingReader::Read(std::uint64_t position, RingSlot& copy) c
 }
 
 void RingReader::Drop(std::uint64_t count) {
-    __atomic_fetch_add(&ring_.dropped, count, __ATOMIC_RELAXED);
+    lost_ += count;
+    if (role_ == Role::Player)
+        __atomic_fetch_add(&ring_.dropped, count, __ATOMIC_RELAXED);
 }
 
 const RingMessage* RingReader::Peek(std::uint64_t now_ns) {
@@ -215,7 +224,7 @@ bool RingReader::Take(RingMessage& message, std::uint64_t now_ns, std::uint64_t 
             std::memcpy(&value, slot.data, 3);
             message.short_message = value;
             ++position_;
-            StoreRelaxed(ring_.read_position, position_);
+            Publish();
             return true;
         }
         const std::uint32_t total = slot.total;
@@ -250,7 +259,7 @@ bool RingReader::Take(RingMessage& message, std::uint64_t now_ns, std::uint64_t 
             continue;
         }
         position_ += count;
-        StoreRelaxed(ring_.read_position, position_);
+        Publish();
         return true;
     }
 }

@@ -64,9 +64,16 @@ struct RingMessage {
 
 // The single reader. It keeps its own position and publishes it in the ring; a new reader
 // starts where the last one stopped, so that whatever it does not play is counted as dropped.
+//
+// A follower (kFollower) reads the same messages without a trace in the ring: it starts from
+// now, publishes no position and counts what it lost only in lost(), so the card's view and
+// recorder follow every message without disturbing the engine's reader or its status.
 class RingReader {
 public:
-    explicit RingReader(MidiRing& ring);
+    enum class Role { Player, Follower };
+    static constexpr Role kFollower = Role::Follower;
+
+    explicit RingReader(MidiRing& ring, Role role = Role::Player);
     ~RingReader(); // a message peeked and never taken is counted as dropped
     RingReader(const RingReader&) = delete;
     RingReader& operator=(const RingReader&) = delete;
@@ -92,6 +99,7 @@ public:
     bool PeekStamp(std::uint64_t& stamp_ns, std::uint64_t now_ns);
 
     std::uint64_t position() const { return position_; }
+    std::uint64_t lost() const { return lost_; } // a follower's messages lost (overtaken)
 
 private:
     static constexpr std::uint64_t kDefaultStallNs = 50'000'000;
@@ -100,7 +108,11 @@ private:
     SlotState Read(std::uint64_t position, RingSlot& copy) const;
     void Drop(std::uint64_t count);
 
+    void Publish();
+
     MidiRing& ring_;
+    Role role_;
+    std::uint64_t lost_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t pending_since_ns_ = 0;
     std::uint64_t pending_position_ = ~0ull;

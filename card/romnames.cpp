@@ -278,4 +278,44 @@ std::string_view RomInstrumentName(Emulation emulation, std::uint16_t bank, std:
     return {};
 }
 
+namespace {
+
+struct DrumKit {
+    std::uint16_t program;
+    std::string_view name;
+};
+constexpr auto kGsDrumKits = std::to_array<DrumKit>({
+    {0, "Standard Kit"},
+    {8, "Room Kit"},
+    {16, "Power Kit"},
+    {24, "Electronic Kit"},
+    {25, "TR-808 Kit"},
+    {32, "Jazz Kit"},
+    {40, "Brush Kit"},
+    {48, "Orchestra Kit"},
+    {56, "SFX Kit"},
+    {127, "CM-64/32L Kit"},
+});
+
+} // namespace
+
+std::string_view RomDrumKitName(Emulation emulation, std::uint16_t program) {
+    if (program > 127)
+        return {};
+    switch (emulation) {
+    case Emulation::GeneralMidi:
+        return kGsDrumKits[0].name;
+    case Emulation::RolandGs:
+        for (const auto& kit : kGsDrumKits)
+            if (kit.program == program)
+                return kit.name;
+        return kGsDrumKits[0].name;
+    case Emulation::Mt32:
+        return "MT-32 Rhythm Set";
+    case Emulation::UserSynth:
+        return {};
+    }
+    return {};
+}
+
 } // namespace card

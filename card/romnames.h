@@ -28,4 +28,10 @@ std::string_view EmulationName(std::uint16_t index);
 // Drum kits are not reachable through a bank-select value, so they are not named here.
 std::string_view RomInstrumentName(Emulation emulation, std::uint16_t bank, std::uint16_t program);
 
+// The ROM's drum kit that program 0..127 selects on the drum channel (10) under `emulation`:
+// General MIDI has its one standard kit whatever the program; GS the kits at their programs
+// (other programs play the standard kit, as GS falls back); MT 32 its rhythm set; User Synth
+// nothing.
+std::string_view RomDrumKitName(Emulation emulation, std::uint16_t program);
+
 } // namespace card

@@ -38,7 +38,6 @@ QComboBox* MakeList(QWidget* page, int y) {
     list->setGeometry(262, y, 134, 22);
     list->setEditable(false);
     list->setFocusPolicy(Qt::ClickFocus);
-    list->setMaxVisibleItems(16);
     return list;
 }
 

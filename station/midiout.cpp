@@ -1,6 +1,7 @@
 #include "station/midiout.h"
 
 #include "access/awemanager.h"
+#include "platform/windows/midiout.h"
 #include "platform/windows/userservices.h"
 
 #include <cstring>
@@ -26,10 +27,6 @@ std::uint32_t PackShortMessage(std::uint16_t kind, std::uint16_t channel, std::u
         return 0;
     return static_cast<std::uint32_t>(kind * 16 + channel) +
            static_cast<std::uint32_t>(data1) * 256 + static_cast<std::uint32_t>(data2) * 65536;
-}
-
-bool IsCardMidiDeviceName(const std::string& name) {
-    return name.find("32") != std::string::npos && name.find("Sound Blaster") != std::string::npos;
 }
 
 MidiOutput::MidiOutput() : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
@@ -128,7 +125,7 @@ std::vector<std::string> MidiOutput::FillMidiDeviceList() {
     const std::uint16_t count = MidiDeviceCount();
     for (std::uint16_t device = 0; device < count; ++device) {
         std::string name = MidiDeviceName(device);
-        if (IsCardMidiDeviceName(name))
+        if (platform::IsCardMidiDeviceName(name))
             DefaultMidiDevice = static_cast<std::int16_t>(device);
         entries.push_back(std::move(name));
     }

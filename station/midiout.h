@@ -29,10 +29,6 @@ inline constexpr const char* kCannotOpenMidiDevice = "Cannot open midi device";
 std::uint32_t PackShortMessage(std::uint16_t kind, std::uint16_t channel, std::uint16_t data1,
                                std::uint16_t data2);
 
-// True when `name` is the card's own MIDI device: it contains "32" and "Sound Blaster"
-// (case-sensitive, anywhere).
-bool IsCardMidiDeviceName(const std::string& name);
-
 class MidiOutput {
 public:
     // Where the manager route goes; the default is awe::AweSendMidi. Tests pass a recorder.
@@ -77,7 +73,8 @@ public:
     void MidiNrpn(std::uint16_t channel, std::uint16_t parameter, std::int16_t value);
 
     // The device list's entries: kManagerEntry, then every device's name in device order.
-    // Sets DefaultMidiDevice by IsCardMidiDeviceName (the last such device wins, -1 if none).
+    // Sets DefaultMidiDevice by platform::IsCardMidiDeviceName (the last such device wins, -1 if
+    // none).
     std::vector<std::string> FillMidiDeviceList();
 
     // The list's selection changed to `selected_index` (0 the manager entry, k >= 1 device

@@ -4,12 +4,14 @@
 #include "access/mixerchip.h"
 #include "card/enginestate.h"
 #include "card/managerstate.h"
+#include "card/recorderstate.h"
 #include "card/synth.h"
 #include "card/virtualcard.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/ports.h"
 #include "platform/windows/windir.h"
 #include "programs/midibridge/bridgestatus.h"
+#include "programs/midirecorder/recordercontrol.h"
 #include "tools/jsonwriter.h"
 
 #include <cstdio>
@@ -34,6 +36,10 @@ Commands:
            start the card's sound engine (and wait until it plays or says why
            it is silent), stop it (and wait until it has ended), or print its
            state
+  record start FILE|stop|status
+           record what the card receives, from every program, into FILE (a
+           Standard MIDI File, written when the recording stops), stop and
+           write it, or print whether and where the card records
   memory --total-k N
            install N K of sound memory (0 to 28672; not below what the loaded
            user banks take)
@@ -167,6 +173,16 @@ void StatusMidi(tools::JsonWriter& json) {
     });
 }
 
+// One JSON object on standard output; the exit code says whether it was written.
+template <typename Fill> int PrintObject(Fill fill) {
+    tools::JsonWriter json(std::cout);
+    json.BeginObject();
+    fill(json);
+    json.EndObject();
+    json.Finish();
+    return std::cout.good() ? 0 : 1;
+}
+
 // The sound engine: whether it runs, what it plays through and, when silent, why.
 void EngineFields(tools::JsonWriter& json, const card::EngineStatus& status) {
     json.Field("state", status.state);
@@ -202,6 +218,17 @@ void StatusBridge(tools::JsonWriter& json) {
                 json.BeginObject();
                 json.Field("system", port.system);
                 json.Field("name", port.name);
+                json.EndObject();
+            }
+        json.EndArray();
+        // A system whose ports are not running now (its server went away), and why.
+        json.Key("stopped");
+        json.BeginArray();
+        if (status)
+            for (const auto& stopped : status->stopped) {
+                json.BeginObject();
+                json.Field("system", stopped.system);
+                json.Field("reason", stopped.reason);
                 json.EndObject();
             }
         json.EndArray();
@@ -287,20 +314,47 @@ int Engine(const Arguments& args) {
         return Fail("engine start: " + reason);
     if (args[0] == "stop" && !card::StopEngine(&reason))
         return Fail("engine stop: " + reason);
-    tools::JsonWriter json(std::cout);
-    json.BeginObject();
-    EngineFields(json, card::ReadEngineStatus());
-    json.EndObject();
-    json.Finish();
-    return std::cout.good() ? 0 : 1;
+    return PrintObject(
+        [](tools::JsonWriter& json) { EngineFields(json, card::ReadEngineStatus()); });
+}
+
+void RecorderFields(tools::JsonWriter& json, const card::RecorderStatus& status) {
+    json.Field("state", status.state);
+    json.Field("file", status.path);
+    json.Field("pid", status.pid);
+    json.Field("messages", status.events);
+    json.Field("lost", status.lost);
+    json.Field("result", status.result);
+}
+
+int Record(const Arguments& args) {
+    const bool start = args.size() == 2 && args[0] == "start";
+    if (!start && (args.size() != 1 || (args[0] != "stop" && args[0] != "status")))
+        return Fail("record takes start FILE, stop or status");
+    if (!CardOnTheBus())
+        return 1;
+    std::string reason;
+    if (start && !recorder::StartRecording(args[1], &reason))
+        return Fail("record start: " + reason);
+    if (args[0] == "stop") {
+        if (!recorder::StopRecording(&reason))
+            return Fail("record stop: " + reason);
+        std::cout << reason << '\n';
+        return std::cout.good() ? 0 : 1;
+    }
+    return PrintObject(
+        [](tools::JsonWriter& json) { RecorderFields(json, card::ReadRecorderStatus()); });
 }
 
 struct Command {
     const char* name;
     int (*run)(const Arguments& args);
 };
-const Command kCommands[] = {
-    {"status", Status}, {"reset", Reset}, {"memory", Memory}, {"engine", Engine}};
+const Command kCommands[] = {{"status", Status},
+                             {"reset", Reset},
+                             {"memory", Memory},
+                             {"engine", Engine},
+                             {"record", Record}};
 
 } // namespace
 

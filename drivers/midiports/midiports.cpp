@@ -8,6 +8,7 @@
 #include "platform/windows/mmsystem.h"
 #include "programs/midibridge/bridgestatus.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ struct Device {
     MidiOutClient client;
     std::unique_ptr<RtMidiOut> out; // while open
     midiports::ErrorTrap trap;
-    unsigned index = 0; // where the port was found at the last look
+    unsigned index = 0;                             // where the port was found at the last look
+    std::chrono::steady_clock::time_point looked{}; // when
     std::uint8_t running_status = 0;
     int busy = 0;
 };
@@ -137,6 +139,7 @@ MMRESULT Open(Device& device, std::uintptr_t description, std::uintptr_t flags) 
     if (result == MMSYSERR_NOERROR) {
         device.out = std::move(out);
         device.running_status = 0;
+        device.looked = std::chrono::steady_clock::now();
     } else {
         midiports::CloseOutput(out);
     }
@@ -149,12 +152,20 @@ MMRESULT Close(Device& device) {
     return result;
 }
 
+// Asking RtMidi for the port list takes every port's name: a song's every note would pay
+// for it. The port stays open, and the list is looked at again only once a while has passed.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+
 // One whole message to the port, which must still be there.
 MMRESULT Send(Device& device, const std::uint8_t* bytes, std::size_t count) {
     if (!device.out)
         return MMSYSERR_INVALHANDLE;
-    if (!FindPort(device, *device.out))
-        return MIDIERR_NODEVICE;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - device.looked >= kLookEvery) {
+        if (!FindPort(device, *device.out))
+            return MIDIERR_NODEVICE;
+        device.looked = now;
+    }
     device.trap.failed = false;
     device.out->sendMessage(bytes, count);
     return device.trap.failed ? MMSYSERR_ERROR : MMSYSERR_NOERROR;

@@ -16,6 +16,15 @@ void Silent(const char*) {}
 
 } // namespace
 
+void QuietJack() {
+    // A missing server is normal; JACK would say so on standard error for every client.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function(Silent);
+        jack_set_info_function(Silent);
+    });
+}
+
 const char* ApiName(RtMidi::Api api) {
     return api == RtMidi::LINUX_ALSA ? "ALSA" : api == RtMidi::UNIX_JACK ? "JACK" : "MIDI";
 }
@@ -25,12 +34,7 @@ bool Available(RtMidi::Api api) {
         return access("/dev/snd/seq", R_OK | W_OK) == 0;
     if (api != RtMidi::UNIX_JACK)
         return false;
-    // A missing server is normal; JACK would say so on standard error for every client.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        jack_set_error_function(Silent);
-        jack_set_info_function(Silent);
-    });
+    QuietJack();
     jack_status_t status{};
     jack_client_t* probe = jack_client_open("MERIDOLA probe", JackNoStartServer, &status);
     if (probe == nullptr)

@@ -21,6 +21,9 @@ const char* ApiName(RtMidi::Api api);
 // JACK: a server runs ($JACK_DEFAULT_SERVER or the default); none is ever started.
 bool Available(RtMidi::Api api);
 
+// Keeps JACK's own messages off standard error (a missing server is no news). Once a process.
+void QuietJack();
+
 // A port as RtMidi names it, taken apart. ALSA: "client:port 128:0"; JACK: "client:port".
 struct PortName {
     std::string client;

@@ -1,6 +1,7 @@
 #include "platform/qt/guardedapplication.h"
 
 #include "platform/qt/windowfont.h"
+#include "platform/qt/windowstyle.h"
 #include "platform/windows/userservices.h"
 
 #include <exception>
@@ -9,6 +10,7 @@ namespace platform {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
     UseWindowFont();
+    UseWindowStyle();
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {

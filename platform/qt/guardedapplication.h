@@ -8,7 +8,7 @@ namespace platform {
 
 class GuardedApplication : public QApplication {
 public:
-    // Every window in the window font.
+    // Every window in the window font and style.
     GuardedApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

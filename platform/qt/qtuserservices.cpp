@@ -1,16 +1,13 @@
 #include "platform/qt/qtuserservices.h"
 
-#include <algorithm>
+#include "platform/qt/titlewidth.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
 
@@ -86,37 +83,12 @@ std::optional<std::string> Run(QFileDialog& dialog) {
     return dialog.selectedFiles().front().toStdString();
 }
 
-// Room for a window manager's title bar beside the title: its icon and three buttons with their
-// spacing, and some slack for a title font wider than the window's.
-constexpr int kTitleBarAllowance = 120;
-
-// The title as the window system shows it: Qt adds the program's name after another caption.
-QString ShownTitle(const QString& caption) {
-    const QString program = QGuiApplication::applicationDisplayName();
-    if (program.isEmpty() || caption == program)
-        return caption;
-    return caption + QStringLiteral(" \u2014 ") + program;
-}
-
-// Window managers draw titles in bold, in the desktop's title font or one near the window's;
-// the wider of the two stands in for theirs.
-int TitleBarWidth(const QString& title) {
-    int advance = 0;
-    for (QFont font : {QApplication::font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
-        font.setBold(true);
-        advance = std::max(advance, QFontMetrics(font).horizontalAdvance(title));
-    }
-    return advance + kTitleBarAllowance;
-}
-
 // A box is at least as wide as its title bar needs, so the title is not elided; its texts stay.
 void FitTitle(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (grid == nullptr)
         return;
-    int width = TitleBarWidth(ShownTitle(box.windowTitle()));
-    if (const QScreen* screen = box.screen())
-        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    int width = TitleBarWidth(box);
     const QMargins margins = grid->contentsMargins();
     width -= margins.left() + margins.right();
     if (width <= 0)

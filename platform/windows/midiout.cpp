@@ -169,6 +169,11 @@ template <typename Action> MMRESULT WithOpen(HMIDIOUT handle, Action action) {
 
 } // namespace
 
+bool IsCardMidiDeviceName(std::string_view name) {
+    return name.find("32") != std::string_view::npos &&
+           name.find("Sound Blaster") != std::string_view::npos;
+}
+
 void UnloadMidiDrivers() {
     Host& host = TheHost();
     std::lock_guard guard(host.lock);

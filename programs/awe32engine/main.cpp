@@ -2,6 +2,7 @@
 // `awe32ctl engine start`), one per Windows directory; it plays the card's MIDI ring through
 // FluidSynth and ends when it has been idle for a while, or when asked to.
 #include "card/enginestate.h"
+#include "card/outputlevel.h"
 #include "card/soundfont.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/singleinstance.h"
@@ -303,6 +304,8 @@ int Run(programs::DaemonStart& start) {
             if (frames != __atomic_load_n(&shared.period_frames, __ATOMIC_RELAXED))
                 __atomic_store_n(&shared.period_frames, frames, __ATOMIC_RELEASE);
             if (now - last_manager > 200'000'000) {
+                card::PublishVoices(shared, fluid_synth_get_active_voice_count(engine.synth()),
+                                    fluid_synth_get_polyphony(engine.synth()));
                 engine.FollowManager();
                 last_manager = now;
                 if (std::string problem = engine.CaptureProblem(); problem != capture_problem) {

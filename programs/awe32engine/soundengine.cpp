@@ -1,5 +1,6 @@
 #include "programs/awe32engine/soundengine.h"
 
+#include "card/outputlevel.h"
 #include "card/virtualcard.h"
 #include "programs/awe32engine/bankchoice.h"
 #include "programs/awe32engine/nrpnmap.h"
@@ -516,6 +517,7 @@ int SoundEngine::Render(int len, float* left, float* right) {
     }
     if (applied_.limiter)
         limiter_.Process(left, right, len);
+    card::PublishOutputLevel(shared_, left, right, len, applied_.rate_hz, now);
     capture_.Write(left, right, len);
     renders_.fetch_add(1, std::memory_order_release);
     return FLUID_OK;

@@ -38,7 +38,7 @@ std::string OneLine(std::string text) {
 } // namespace
 
 bool IsBridgeClientName(std::string_view client) {
-    for (std::string_view ours : {kBridgeSynthPort, kBridgeQuintaroPort}) {
+    for (std::string_view ours : {kBridgeSynthPort, kBridgeQuintaroPort, kBridgeJackClient}) {
         if (client.substr(0, ours.size()) != ours)
             continue;
         const std::string_view rest = client.substr(ours.size());
@@ -57,6 +57,8 @@ bool WriteMidiBridgeStatus(const fs::path& windows_dir, const MidiBridgeStatus& 
     text << "pid=" << status.pid << '\n';
     for (const auto& port : status.ports)
         text << "port=" << OneLine(port.system) << ' ' << OneLine(port.name) << '\n';
+    for (const auto& stopped : status.stopped)
+        text << "stopped=" << OneLine(stopped.system) << ' ' << OneLine(stopped.reason) << '\n';
     for (const Counter& counter : kCounters)
         text << counter.key << '=' << status.*counter.field << '\n';
     // Whole or not at all, 0644 whatever the umask, never through a link in a temporary's place.
@@ -81,10 +83,16 @@ std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const fs::path& windows_dir
             std::from_chars(value.data(), value.data() + value.size(), status.pid);
             continue;
         }
-        if (key == "port") {
+        if (key == "port" || key == "stopped") {
             const auto space = value.find(' ');
-            if (space != std::string::npos)
-                status.ports.push_back({value.substr(0, space), value.substr(space + 1)});
+            if (space == std::string::npos)
+                continue;
+            std::string first = value.substr(0, space);
+            std::string rest = value.substr(space + 1);
+            if (key == "port")
+                status.ports.push_back({std::move(first), std::move(rest)});
+            else
+                status.stopped.push_back({std::move(first), std::move(rest)});
             continue;
         }
         for (const Counter& counter : kCounters) {

@@ -10,9 +10,11 @@
 
 namespace platform {
 
-// The input ports others play into; each sits in an ALSA or JACK client of the same name.
+// The input ports others play into. On the ALSA sequencer each sits in a client of the same
+// name; on JACK both sit in one client, kBridgeJackClient.
 inline constexpr std::string_view kBridgeSynthPort = "AWE32 MIDI Synth";
 inline constexpr std::string_view kBridgeQuintaroPort = "QUINTARO";
+inline constexpr std::string_view kBridgeJackClient = "AWE32";
 inline constexpr const char* kMidiBridgeProgram = "midibridge";
 
 // True for a client that is one of the bridge's (JACK may add "-01" to a name taken twice).
@@ -24,14 +26,23 @@ struct MidiBridgeStatus {
     struct Port {
         std::string system; // "ALSA" or "JACK"
         std::string name;   // client:port as others see it
+        bool operator==(const Port&) const = default;
     };
     std::vector<Port> ports;
+    // A system whose ports are not offered now, and why ("the JACK server went away").
+    struct Stopped {
+        std::string system;
+        std::string reason;
+        bool operator==(const Stopped&) const = default;
+    };
+    std::vector<Stopped> stopped;
     std::int64_t pid = 0;                  // the bridge's process
     std::uint64_t received = 0;            // whole messages that came in
     std::uint64_t delivered = 0;           // handed on and accepted
     std::uint64_t dropped_incomplete = 0;  // cut off, without end, too long, stray bytes
     std::uint64_t dropped_flood = 0;       // more than the bridge could hold at once
     std::uint64_t dropped_undelivered = 0; // refused by the multimedia system or its driver
+    bool operator==(const MidiBridgeStatus&) const = default;
 };
 
 inline constexpr const char* kMidiBridgeStatusFile = "MIDIBRIDGE.STATUS";

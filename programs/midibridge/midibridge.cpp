@@ -1,8 +1,10 @@
 // midibridge: input ports "AWE32 MIDI Synth" and "QUINTARO" on the ALSA sequencer and on
 // JACK, whatever reaches them handed to the card's synth and to QUINTARO through the
 // multimedia system, as any program plays them. One bridge per Windows directory.
+#include "platform/midiports/jackinputs.h"
 #include "platform/midiports/portsystems.h"
 #include "platform/program/commandline.h"
+#include "platform/windows/midiout.h"
 #include "platform/windows/midistream.h"
 #include "platform/windows/mmsystem.h"
 #include "platform/windows/singleinstance.h"
@@ -20,6 +22,8 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -33,9 +37,11 @@ namespace {
 constexpr const char kUsage[] = R"(Usage: midibridge [--detach]
 Offers the card's synth and QUINTARO as MIDI input ports that any sequencer
 or keyboard can play: "AWE32 MIDI Synth" and "QUINTARO", on the ALSA
-sequencer and on a running JACK server ($JACK_DEFAULT_SERVER), each where it
-can be reached. Runs until Ctrl+C; one bridge per Windows directory
-($WINDIR). `awe32ctl status` shows its ports and counts.
+sequencer (each in a client of its own name) and on JACK (both in the client
+"AWE32", on $JACK_DEFAULT_SERVER or the default server), each where it can be
+reached. The JACK ports come back when a server that went away returns.
+Runs until Ctrl+C; one bridge per Windows directory ($WINDIR).
+`awe32ctl status` shows its ports and counts.
 
 Options:
   --detach     run in the background (the first process ends once it runs)
@@ -48,13 +54,11 @@ constexpr std::size_t kQueueMessages = 8192;
 constexpr std::size_t kQueueBytes = 4 * 1024 * 1024;
 // A message begun and then silent this long lost its sender.
 constexpr auto kStaleMessage = std::chrono::seconds(1);
-constexpr auto kStatusEvery = std::chrono::milliseconds(250);
-
-volatile std::sig_atomic_t stop_requested = 0;
-
-void RequestStop(int) {
-    stop_requested = 1;
-}
+// How often the bridge looks after its ports and its status; the status file is written only
+// when something in it changed.
+constexpr auto kTick = std::chrono::milliseconds(250);
+// How often a JACK server is looked for while there is none.
+constexpr auto kJackRetry = std::chrono::seconds(1);
 
 struct Counts {
     std::atomic<std::uint64_t> received{0};
@@ -69,7 +73,7 @@ struct Item {
 };
 
 // Whole messages from the ports' threads to the main thread, which alone calls the
-// multimedia system.
+// multimedia system. Stop() wakes it for good.
 class Queue {
 public:
     bool Push(int target, const std::uint8_t* bytes, std::size_t count) {
@@ -81,13 +85,22 @@ public:
         ready_.notify_one();
         return true;
     }
-    std::deque<Item> Take(std::chrono::milliseconds wait) {
+    std::deque<Item> Take(Clock::time_point until) {
         std::unique_lock lock(mutex_);
-        ready_.wait_for(lock, wait, [this] { return !items_.empty(); });
+        ready_.wait_until(lock, until, [this] { return stopped_ || !items_.empty(); });
         std::deque<Item> taken;
         taken.swap(items_);
         bytes_ = 0;
         return taken;
+    }
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        ready_.notify_one();
+    }
+    bool Stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
     }
 
 private:
@@ -95,14 +108,59 @@ private:
     std::condition_variable ready_;
     std::deque<Item> items_;
     std::size_t bytes_ = 0;
+    bool stopped_ = false;
 };
 
-struct InputPort : MidiStreamParser::Sink {
-    RtMidi::Api api = RtMidi::UNSPECIFIED;
+// What one input port's sender sends, taken apart into whole messages for one target. Fed on
+// the port's thread, looked after on the main one.
+class Stream : MidiStreamParser::Sink {
+public:
+    Stream(int target, Queue& queue, Counts& counts)
+        : target_(target), queue_(queue), counts_(counts) {}
+    // `cut`: what is left pending after these bytes was cut off by its sender.
+    void Feed(const std::uint8_t* bytes, std::size_t count, bool cut = false) {
+        std::lock_guard lock(mutex_);
+        last_byte_ = Clock::now();
+        parser_.Feed(bytes, count, *this);
+        if (cut && parser_.Pending())
+            parser_.Abandon();
+    }
+    // True when nothing came for a while; a message begun before that is dropped.
+    bool Quiet(Clock::time_point now) {
+        std::lock_guard lock(mutex_);
+        if (now - last_byte_ <= kStaleMessage)
+            return false;
+        if (parser_.Pending())
+            parser_.Abandon();
+        return true;
+    }
+    void Cut() { Feed(nullptr, 0, true); }
+    std::uint64_t Dropped() {
+        std::lock_guard lock(mutex_);
+        return parser_.dropped();
+    }
+
+private:
+    void Message(const std::uint8_t* bytes, std::size_t count) override {
+        if (count == 1 && bytes[0] == 0xFE)
+            return; // active sensing keeps the link alive; it is nothing to play
+        counts_.received++;
+        if (!queue_.Push(target_, bytes, count))
+            counts_.flood++;
+    }
+
+    const int target_;
+    Queue& queue_;
+    Counts& counts_;
+    std::mutex mutex_;
+    MidiStreamParser parser_;
+    Clock::time_point last_byte_{};
+};
+
+// An ALSA sequencer input port, through RtMidi.
+struct AlsaPort {
     std::string name;
-    int target = 0;
-    Queue* queue = nullptr;
-    Counts* counts = nullptr;
+    Stream* stream = nullptr; // the bridge's
     std::unique_ptr<RtMidiIn> in;
     midiports::ErrorTrap trap;
     // RtMidi holds everything after a SysEx start until some event ends with F7; a sender that
@@ -110,51 +168,89 @@ struct InputPort : MidiStreamParser::Sink {
     // while, the bridge sends it a lone F7 of its own from this port, and drops what was cut.
     std::unique_ptr<RtMidiOut> flusher;
     midiports::ErrorTrap flusher_trap;
-    bool flush_sent = false; // under `mutex`
+    std::atomic<bool> flush_sent{false};
 
-    std::mutex mutex; // the parser, fed on the port's thread, checked on the main one
-    MidiStreamParser parser;
-    Clock::time_point last_byte{};
-
-    void Message(const std::uint8_t* bytes, std::size_t count) override {
-        if (count == 1 && bytes[0] == 0xFE)
-            return; // active sensing keeps the link alive; it is nothing to play
-        counts->received++;
-        if (!queue->Push(target, bytes, count))
-            counts->flood++;
-    }
     static void Arrived(double, std::vector<unsigned char>* message, void* self) {
-        auto* port = static_cast<InputPort*>(self);
+        auto* port = static_cast<AlsaPort*>(self);
         if (message == nullptr || message->empty())
             return;
-        std::lock_guard lock(port->mutex);
-        port->last_byte = Clock::now();
-        if (port->flush_sent && message->back() == 0xF7) {
+        if (message->back() == 0xF7 && port->flush_sent.exchange(false)) {
             // Our own F7: what it ended was cut off by its sender.
-            port->flush_sent = false;
-            port->parser.Feed(message->data(), message->size() - 1, *port);
-            port->parser.Abandon();
+            port->stream->Feed(message->data(), message->size() - 1, true);
             return;
         }
-        port->parser.Feed(message->data(), message->size(), *port);
+        port->stream->Feed(message->data(), message->size());
     }
-    void DropStale(Clock::time_point now) {
-        std::lock_guard lock(mutex);
-        if (now - last_byte <= kStaleMessage)
+    void Tick(Clock::time_point now) {
+        if (!stream->Quiet(now) || !flusher || flush_sent)
             return;
-        if (parser.Pending())
-            parser.Abandon();
-        if (flusher && !flush_sent) {
-            const std::uint8_t end = 0xF7;
-            flush_sent = true;
-            last_byte = now;
-            flusher->sendMessage(&end, 1);
+        const std::uint8_t end = 0xF7;
+        flush_sent = true;
+        // Counts as a byte: the next flush comes a while after this one returned.
+        stream->Feed(nullptr, 0);
+        flusher->sendMessage(&end, 1);
+    }
+};
+
+// The JACK ports, both in one client; gone with their server, and back when one runs again.
+class JackPorts : public midiports::JackInputs::Sink {
+public:
+    JackPorts(std::vector<std::string> names, std::vector<Stream*> streams)
+        : names_(std::move(names)), streams_(std::move(streams)) {}
+    void Event(std::size_t port, const std::uint8_t* bytes, std::size_t count) override {
+        streams_[port]->Feed(bytes, count);
+    }
+    void Lost(std::size_t, std::uint64_t events) override {
+        counts->received += events;
+        counts->flood += events;
+    }
+    // Opens the client when it has none and the time has come; lets it go when its server
+    // went away. Cheap while nothing changes.
+    void Tick(Clock::time_point now) {
+        if (inputs_ && inputs_->Gone()) {
+            reason_ = inputs_->GoneReason();
+            inputs_.reset();
+            for (Stream* stream : streams_)
+                stream->Cut();
+            std::cout << "midibridge: JACK ports stopped: " << reason_ << std::endl;
+            next_try_ = now + kJackRetry;
+        }
+        for (Stream* stream : streams_)
+            stream->Quiet(now);
+        if (inputs_ || now < next_try_)
+            return;
+        next_try_ = now + kJackRetry;
+        std::string error;
+        inputs_ =
+            midiports::JackInputs::Open(std::string(kBridgeJackClient), names_, *this, &error);
+        if (!inputs_) {
+            if (reason_.empty())
+                reason_ = error;
+            return;
+        }
+        reason_.clear();
+        for (const std::string& name : inputs_->PortNames())
+            std::cout << "midibridge: JACK port \"" << name << "\"" << std::endl;
+    }
+    bool Running() const { return inputs_ != nullptr; }
+    void Report(MidiBridgeStatus& status) const {
+        if (inputs_) {
+            for (const std::string& name : inputs_->PortNames())
+                status.ports.push_back({"JACK", name});
+        } else {
+            status.stopped.push_back({"JACK", reason_});
         }
     }
-    std::uint64_t Dropped() {
-        std::lock_guard lock(mutex);
-        return parser.dropped();
-    }
+    void Close() { inputs_.reset(); }
+
+    Counts* counts = nullptr;
+
+private:
+    const std::vector<std::string> names_;
+    const std::vector<Stream*> streams_;
+    std::unique_ptr<midiports::JackInputs> inputs_;
+    std::string reason_;
+    Clock::time_point next_try_{};
 };
 
 struct Target {
@@ -163,8 +259,7 @@ struct Target {
     bool open = false;
 };
 
-// The card's synth as MERIDOLA finds it (the last device whose name holds both), QUINTARO by
-// its name.
+// The card's synth as MERIDOLA finds it (the last device of its name), QUINTARO by its name.
 int FindDevice(int target) {
     int found = -1;
     const std::uint16_t count = midiOutGetNumDevs();
@@ -173,9 +268,7 @@ int FindDevice(int target) {
         if (midiOutGetDevCaps(d, &caps, sizeof caps) != MMSYSERR_NOERROR)
             continue;
         const std::string name(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
-        if (target == 0 ? name.find("Sound Blaster") != std::string::npos &&
-                              name.find("32") != std::string::npos
-                        : name == "Quintaro")
+        if (target == 0 ? IsCardMidiDeviceName(name) : name == "Quintaro")
             found = d;
     }
     return found;
@@ -221,9 +314,10 @@ std::vector<std::string> OwnPortCandidates(RtMidi::Api api, const std::string& n
 
 // Connects the port's flusher to the port just opened: the one of its name that was not
 // there before. Without a single such port there is no flusher.
-void OpenFlusher(InputPort& port, const std::vector<std::string>& before) {
+void OpenFlusher(AlsaPort& port, const std::vector<std::string>& before) {
+    constexpr RtMidi::Api api = RtMidi::LINUX_ALSA;
     try {
-        auto out = std::make_unique<RtMidiOut>(port.api, "MERIDOLA bridge");
+        auto out = std::make_unique<RtMidiOut>(api, "MERIDOLA bridge");
         port.flusher_trap.Attach(*out);
         bool found = false;
         for (int attempt = 0; attempt < 50 && !found; ++attempt) {
@@ -232,7 +326,7 @@ void OpenFlusher(InputPort& port, const std::vector<std::string>& before) {
             int fresh = 0;
             for (unsigned i = 0; i < count; ++i) {
                 const std::string rtmidi_name = out->getPortName(i);
-                const auto parts = midiports::SplitPortName(port.api, rtmidi_name);
+                const auto parts = midiports::SplitPortName(api, rtmidi_name);
                 if (!IsBridgeClientName(parts.client) || parts.port != port.name)
                     continue;
                 if (std::find(before.begin(), before.end(), rtmidi_name) == before.end()) {
@@ -253,17 +347,42 @@ void OpenFlusher(InputPort& port, const std::vector<std::string>& before) {
     }
 }
 
-// RtMidi 5.0 takes a JACK port apart while JACK's process thread may still be inside it:
-// every port is closed first, and the clients are freed only once the cycles that may have
-// begun before the closes have ended.
-void CloseInputs(std::vector<std::unique_ptr<InputPort>>& ports) {
-    for (auto& port : ports) {
-        port->in->cancelCallback();
-        port->in->closePort();
-        midiports::CloseOutput(port->flusher);
+// Offers the ALSA sequencer's two ports, those of `targets` that are open.
+std::vector<std::unique_ptr<AlsaPort>> OpenAlsaPorts(const Target (&targets)[2],
+                                                     Stream* const (&streams)[2]) {
+    constexpr RtMidi::Api api = RtMidi::LINUX_ALSA;
+    std::vector<std::unique_ptr<AlsaPort>> ports;
+    if (!midiports::Available(api))
+        return ports;
+    for (int t = 0; t < 2; ++t) {
+        if (!targets[t].open)
+            continue;
+        auto port = std::make_unique<AlsaPort>();
+        port->name = targets[t].port;
+        try {
+            // The client takes the port's name, so `aconnect KEYBOARD "AWE32 MIDI Synth"`
+            // finds it.
+            port->in = std::make_unique<RtMidiIn>(api, port->name, 1024);
+        } catch (const RtMidiError& e) {
+            std::cerr << "midibridge: ALSA: " << e.what() << '\n';
+            continue;
+        }
+        port->stream = streams[t];
+        port->trap.Attach(*port->in);
+        port->in->ignoreTypes(false, false, false);
+        port->in->setCallback(&AlsaPort::Arrived, port.get());
+        const auto before = OwnPortCandidates(api, port->name);
+        port->in->openVirtualPort(port->name);
+        OpenFlusher(*port, before);
+        if (port->trap.failed) {
+            std::cerr << "midibridge: ALSA port \"" << port->name << "\": " << port->trap.text
+                      << '\n';
+            continue;
+        }
+        std::cout << "midibridge: ALSA port \"" << port->name << ":" << port->name << "\"\n";
+        ports.push_back(std::move(port));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ports.clear();
+    return ports;
 }
 
 } // namespace
@@ -281,15 +400,18 @@ int main(int argc, char** argv) {
     programs::DaemonStart start("midibridge");
     if (detach && !start.Detach())
         return start.Fail("cannot start in the background");
+    // The signals that end the bridge go to one thread of its own, which wakes the main
+    // thread at once; every thread started from here on (RtMidi's, JACK's) inherits the mask.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     // The lock first: a starter hears "started" only from the bridge that holds it.
     const auto windir = WindowsDirectory();
     SingleInstance instance(kMidiBridgeProgram, windir);
     if (!instance.Acquire())
         return start.Fail("a bridge already runs for " + windir.string());
-
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    std::signal(SIGHUP, RequestStop);
 
     Target targets[2] = {{kBridgeSynthPort.data()}, {kBridgeQuintaroPort.data()}};
     for (int t = 0; t < 2; ++t) {
@@ -302,93 +424,98 @@ int main(int argc, char** argv) {
         }
         targets[t].open = true;
     }
-
-    Queue queue;
-    Counts counts;
-    std::vector<std::unique_ptr<InputPort>> ports;
-    MidiBridgeStatus status;
-    status.pid = getpid();
-    for (RtMidi::Api api : midiports::kApis) {
-        if (!midiports::Available(api))
-            continue;
-        for (int t = 0; t < 2; ++t) {
-            if (!targets[t].open)
-                continue;
-            auto port = std::make_unique<InputPort>();
-            port->api = api;
-            port->name = targets[t].port;
-            port->target = t;
-            port->queue = &queue;
-            port->counts = &counts;
-            try {
-                // The client takes the port's name, so `aconnect KEYBOARD "AWE32 MIDI Synth"`
-                // finds it.
-                port->in = std::make_unique<RtMidiIn>(api, port->name, 1024);
-            } catch (const RtMidiError& e) {
-                std::cerr << "midibridge: " << midiports::ApiName(api) << ": " << e.what() << '\n';
-                continue;
-            }
-            port->trap.Attach(*port->in);
-            port->in->ignoreTypes(false, false, false);
-            port->in->setCallback(&InputPort::Arrived, port.get());
-            const auto before = OwnPortCandidates(api, port->name);
-            port->in->openVirtualPort(port->name);
-            OpenFlusher(*port, before);
-            if (port->trap.failed) {
-                std::cerr << "midibridge: " << midiports::ApiName(api) << " port \"" << port->name
-                          << "\": " << port->trap.text << '\n';
-                continue;
-            }
-            std::cout << "midibridge: " << midiports::ApiName(api) << " port \"" << port->name
-                      << ":" << port->name << "\"\n";
-            status.ports.push_back({midiports::ApiName(api), port->name + ":" + port->name});
-            ports.push_back(std::move(port));
-        }
-    }
-    if (ports.empty()) {
+    auto close_targets = [&] {
         for (Target& target : targets)
             if (target.open)
                 midiOutClose(target.handle);
+    };
+
+    Queue queue;
+    Counts counts;
+    // One stream a system and target: the ALSA sequencer's, then JACK's.
+    std::vector<std::unique_ptr<Stream>> streams;
+    Stream* alsa_streams[2] = {};
+    std::vector<std::string> jack_names;
+    std::vector<Stream*> jack_streams;
+    for (int t = 0; t < 2; ++t) {
+        if (!targets[t].open)
+            continue;
+        alsa_streams[t] = streams.emplace_back(std::make_unique<Stream>(t, queue, counts)).get();
+        jack_streams.push_back(
+            streams.emplace_back(std::make_unique<Stream>(t, queue, counts)).get());
+        jack_names.emplace_back(targets[t].port);
+    }
+    auto alsa = OpenAlsaPorts(targets, alsa_streams);
+    JackPorts jack(jack_names, jack_streams);
+    jack.counts = &counts;
+    if (!jack_names.empty())
+        jack.Tick(Clock::now());
+    if (alsa.empty() && !jack.Running()) {
+        alsa.clear();
+        close_targets();
         return start.Fail("no port could be offered: neither the ALSA sequencer nor a JACK "
                           "server can be reached");
     }
+    std::thread signals([&] {
+        int signal = 0;
+        while (sigwait(&stops, &signal) != 0) {
+        }
+        queue.Stop();
+    });
     std::cout << "midibridge: running for " << windir.string() << "; Ctrl+C ends it" << std::endl;
     start.Ready();
 
+    MidiBridgeStatus status;
+    status.pid = getpid();
+    std::optional<MidiBridgeStatus> written;
     auto publish = [&] {
+        status.ports.clear();
+        status.stopped.clear();
+        for (const auto& port : alsa)
+            status.ports.push_back({"ALSA", port->name + ":" + port->name});
+        jack.Report(status);
         status.received = counts.received;
         status.delivered = counts.delivered;
         status.dropped_flood = counts.flood;
         status.dropped_undelivered = counts.undelivered;
         status.dropped_incomplete = 0;
-        for (auto& port : ports)
-            status.dropped_incomplete += port->Dropped();
-        WriteMidiBridgeStatus(windir, status);
+        for (const auto& stream : streams)
+            status.dropped_incomplete += stream->Dropped();
+        if (written == status)
+            return;
+        if (WriteMidiBridgeStatus(windir, status))
+            written = status;
     };
     publish();
-    auto next_status = Clock::now() + kStatusEvery;
-    while (!stop_requested) {
-        for (Item& item : queue.Take(std::chrono::milliseconds(50))) {
+    auto next_tick = Clock::now() + kTick;
+    while (!queue.Stopped()) {
+        for (Item& item : queue.Take(next_tick)) {
             if (Deliver(targets[item.target].handle, item.bytes) == MMSYSERR_NOERROR)
                 counts.delivered++;
             else
                 counts.undelivered++;
         }
         const auto now = Clock::now();
-        if (now >= next_status) {
-            for (auto& port : ports)
-                port->DropStale(now);
-            (void)instance.TakeActivateRequest(); // someone looked whether we run
-            publish();
-            next_status = now + kStatusEvery;
-        }
+        if (now < next_tick)
+            continue;
+        for (auto& port : alsa)
+            port->Tick(now);
+        jack.Tick(now);
+        (void)instance.TakeActivateRequest(); // a second bridge asked; it ends by itself
+        publish();
+        next_tick = now + kTick;
     }
+    signals.join();
 
     // The ports first, so nothing arrives for a device being closed.
-    CloseInputs(ports);
-    for (Target& target : targets)
-        if (target.open)
-            midiOutClose(target.handle);
+    for (auto& port : alsa) {
+        port->in->cancelCallback();
+        port->in->closePort();
+        midiports::CloseOutput(port->flusher);
+    }
+    alsa.clear();
+    jack.Close();
+    close_targets();
     std::error_code ignored;
     std::filesystem::remove(windir / kMidiBridgeStatusFile, ignored);
     std::cout << "midibridge: ended" << std::endl;

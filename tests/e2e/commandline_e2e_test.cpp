@@ -55,7 +55,7 @@ TEST_P(CommandLine, AnUnknownArgumentEndsWithTwoAndOneLineOfReason) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
                          testing::Values("awe32ctl", "midiplay", "mmdrivers", "midibridge",
-                                         "awe32engine", "meridola"));
+                                         "awe32engine", "meridola", "awe32view", "awe32record"));
 
 // A detached bridge that cannot offer a single port fails its starter with the reason, rather
 // than the starter hearing "started" from a program that then ends.

@@ -96,7 +96,9 @@ TEST_F(MeridolaWithJack, StartsTheBridgeOnceItsWindowIsUp) {
     ASSERT_GT(bridge, 0);
     EXPECT_TRUE(StatusSaysRunning());
     // Its ports are on the test's JACK server, where any client can play into them.
-    testsupport::SendingPort sender(RtMidi::UNIX_JACK, "AWE32 MIDI Synth:AWE32 MIDI Synth");
+    testsupport::SendingPort sender(
+        RtMidi::UNIX_JACK,
+        testsupport::BridgePortName(RtMidi::UNIX_JACK, platform::kBridgeSynthPort));
     EXPECT_TRUE(sender.ok());
 
     // The bridge is the Windows directory's, not the window's: it outlives MERIDOLA.

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <jack/jack.h>
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,7 +86,7 @@ protected:
     }
     // A sender into one of the bridge's ports.
     std::unique_ptr<testsupport::SendingPort> SenderTo(std::string_view port) {
-        const std::string target = std::string(port) + ":" + std::string(port);
+        const std::string target = testsupport::BridgePortName(GetParam(), port);
         auto sender = std::make_unique<testsupport::SendingPort>(GetParam(), target);
         EXPECT_TRUE(sender->ok()) << "no port " << target;
         return sender;
@@ -201,8 +205,9 @@ TEST_P(MidiPortsE2E, AConfigurationSysExPlayedIntoQuintaroChangesTheCard) {
     EXPECT_EQ(JsonNumber(mixer, "gain"), 4);
     const std::string bridge = BridgeStatus();
     EXPECT_NE(bridge.find("\"running\": true"), std::string::npos) << bridge;
-    EXPECT_NE(bridge.find("QUINTARO:QUINTARO"), std::string::npos) << bridge;
-    EXPECT_NE(bridge.find("AWE32 MIDI Synth:AWE32 MIDI Synth"), std::string::npos) << bridge;
+    for (std::string_view port : {platform::kBridgeQuintaroPort, platform::kBridgeSynthPort})
+        EXPECT_NE(bridge.find(testsupport::BridgePortName(GetParam(), port)), std::string::npos)
+            << bridge;
     EXPECT_EQ(JsonNumber(bridge, "incomplete"), 0) << bridge;
 }
 
@@ -282,6 +287,100 @@ TEST_P(MidiPortsE2E, OneBridgeAWindowsDirectoryAndCtrlCEndsItCleanly) {
     EXPECT_NE(bridge.find("\"running\": false"), std::string::npos) << bridge;
     EXPECT_NE(bridge.find("\"ports\": []"), std::string::npos) << bridge;
 }
+
+// What only JACK shows: its clients, and a server that goes away under the bridge.
+class JackBridgeE2E : public MidiPortsE2E {
+protected:
+    // The JACK clients that hold ports of the bridge (or of RtMidi's clients for it).
+    std::vector<std::string> BridgeClients() {
+        std::vector<std::string> clients;
+        jack_status_t status{};
+        jack_client_t* look = jack_client_open("meridola-test-look", JackNoStartServer, &status);
+        if (look == nullptr)
+            return {"(no server)"};
+        if (const char** names = jack_get_ports(look, nullptr, nullptr, 0)) {
+            for (int i = 0; names[i] != nullptr; ++i) {
+                const std::string name = names[i];
+                const std::string client = name.substr(0, name.find(':'));
+                if ((platform::IsBridgeClientName(client) || client == "MERIDOLA bridge") &&
+                    std::find(clients.begin(), clients.end(), client) == clients.end())
+                    clients.push_back(client);
+            }
+            jack_free(names);
+        }
+        jack_client_close(look);
+        return clients;
+    }
+    // The bridge's "stopped" list, "[...]".
+    static std::string Stopped(const std::string& bridge) {
+        const auto at = bridge.find("\"stopped\": [");
+        if (at == std::string::npos)
+            return {};
+        const auto open = bridge.find('[', at);
+        return bridge.substr(open, bridge.find(']', open) - open + 1);
+    }
+    bool JackPortsListed(const std::string& bridge) {
+        return bridge.find("\"JACK\"") != std::string::npos &&
+               bridge.find(testsupport::BridgePortName(
+                   RtMidi::UNIX_JACK, platform::kBridgeSynthPort)) != std::string::npos;
+    }
+    void PlayANoteAndSeeItArrive(std::uint8_t key) {
+        auto sender = SenderTo(platform::kBridgeSynthPort);
+        ASSERT_TRUE(sender->ok());
+        sender->Send({0x90, key, 0x64});
+        char text[16];
+        std::snprintf(text, sizeof text, "\"90 %02X 64\"", key);
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return Status().find(text) != std::string::npos; }, 5s))
+            << text;
+    }
+};
+
+TEST_P(JackBridgeE2E, OneClientHoldsBothPortsAndTheStatusFileRestsWhileNothingChanges) {
+    StartBridge();
+    EXPECT_EQ(BridgeClients(), std::vector<std::string>{std::string(platform::kBridgeJackClient)});
+    PlayANoteAndSeeItArrive(0x3C);
+    const fs::path file = windir.file(platform::kMidiBridgeStatusFile);
+    // Whatever the note changed is written within a few looks; after that nothing is.
+    usleep(600 * 1000);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    usleep(1200 * 1000);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the status file was written again";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+TEST_P(JackBridgeE2E, ThePortsStopWithTheirServerAndComeBackWithIt) {
+    StartBridge();
+    PlayANoteAndSeeItArrive(0x3D);
+    jack_->Stop();
+    std::string bridge;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            bridge = BridgeStatus();
+            const std::string stopped = Stopped(bridge);
+            return !JackPortsListed(bridge) && stopped.find("\"JACK\"") != std::string::npos &&
+                   stopped.find("\"reason\": \"the JACK server") != std::string::npos;
+        },
+        5s))
+        << bridge;
+    EXPECT_NE(bridge.find("\"running\": true"), std::string::npos) << bridge;
+
+    ASSERT_TRUE(jack_->Start()) << jack_->error();
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return JackPortsListed(bridge = BridgeStatus()); }, 5s))
+        << bridge;
+    EXPECT_EQ(Stopped(bridge), "[]") << bridge;
+    PlayANoteAndSeeItArrive(0x3E);
+    // Having passed MIDI, it still ends cleanly on the signal.
+    EXPECT_EQ(bridge_->Stop(), 0) << bridge_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jack, JackBridgeE2E, ::testing::Values(RtMidi::UNIX_JACK),
+                         [](const auto&) { return std::string("JACK"); });
 
 INSTANTIATE_TEST_SUITE_P(Systems, MidiPortsE2E,
                          ::testing::Values(RtMidi::UNIX_JACK, RtMidi::LINUX_ALSA),

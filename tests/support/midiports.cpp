@@ -90,6 +90,19 @@ JackServer::JackServer() {
     }
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    Start();
+}
+
+void JackServer::Stop() {
+    if (pid_ > 0)
+        EndProcess(pid_, SIGTERM, std::chrono::seconds(5));
+    pid_ = -1;
+    ok_ = false;
+}
+
+bool JackServer::Start() {
+    Stop();
+    error_.clear();
     // -r: no realtime scheduling, which root in a container and a normal user may both lack.
     // -S: synchronous, so a client late under load delays a cycle instead of losing it.
     pid_ = Spawn({"jackd", "-n", name_, "-r", "-S", "-t", "2000", "-d", "dummy", "-r", "48000",
@@ -97,7 +110,7 @@ JackServer::JackServer() {
                  log_);
     if (pid_ < 0) {
         error_ = "jackd could not be started";
-        return;
+        return false;
     }
     jack_set_error_function(Silent);
     jack_set_info_function(Silent);
@@ -122,11 +135,11 @@ JackServer::JackServer() {
         ok_ = false;
     if (!ok_)
         error_ = "jackd did not come up:\n" + Tail(log_);
+    return ok_;
 }
 
 JackServer::~JackServer() {
-    if (pid_ > 0)
-        EndProcess(pid_, SIGTERM, std::chrono::seconds(5));
+    Stop();
     std::error_code ignored;
     std::filesystem::remove(log_, ignored);
     if (had_server_)
@@ -162,6 +175,11 @@ std::vector<MidiBytes> RecordingPort::WaitFor(std::size_t count,
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
     return messages_;
+}
+
+std::string BridgePortName(RtMidi::Api api, std::string_view port) {
+    const std::string_view client = api == RtMidi::UNIX_JACK ? platform::kBridgeJackClient : port;
+    return std::string(client) + ":" + std::string(port);
 }
 
 namespace {
@@ -244,14 +262,14 @@ bool BridgeProcess::WaitForPorts(std::size_t ports, std::chrono::milliseconds ti
            Running();
 }
 
-int BridgeProcess::Stop() {
+int BridgeProcess::Stop(int signal) {
     if (pid_ <= 0)
         return -1;
     if (!Running()) {
         pid_ = -1;
         return exit_code_;
     }
-    const int code = EndProcess(pid_, SIGINT, std::chrono::seconds(10));
+    const int code = EndProcess(pid_, signal, std::chrono::seconds(10));
     pid_ = -1;
     return code;
 }

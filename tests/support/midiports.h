@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -30,6 +32,10 @@ public:
 
     static bool Installed(); // jackd is on PATH
     bool ok() const { return ok_; }
+    // Ends the server by its id (SIGTERM), as when it goes away under its clients.
+    void Stop();
+    // Starts it again on the same name; ok() says whether it came up.
+    bool Start();
     const std::string& error() const { return error_; } // with the end of jackd's log
     const std::string& name() const { return name_; }
 
@@ -42,6 +48,10 @@ private:
     std::string old_server_;
     bool had_server_ = false;
 };
+
+// The bridge's input port `port` ("QUINTARO") as RtMidi names it on `api`, without the ALSA
+// address: "QUINTARO:QUINTARO" on the ALSA sequencer, "AWE32:QUINTARO" on JACK.
+std::string BridgePortName(RtMidi::Api api, std::string_view port);
 
 // A writable port of a test client ("client:port" as RtMidi names it) that keeps every
 // message it receives.
@@ -83,8 +93,10 @@ public:
     // Waits for its status file to name `ports` ports; false when it ended or took too long.
     bool WaitForPorts(std::size_t ports, std::chrono::milliseconds timeout);
     bool Running();
-    // SIGINT, then the exit code (or 128 + signal); -1 when it did not end in time.
-    int Stop();
+    // `signal` (SIGINT: Ctrl+C), then the exit code (or 128 + signal); -1 when it did not end
+    // in time.
+    int Stop(int signal = SIGINT);
+    pid_t pid() const { return pid_; }
     std::string Output() const; // what it printed
 
 private:

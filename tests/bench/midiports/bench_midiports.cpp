@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -91,7 +95,9 @@ void BM_NoteThroughTheBridgeIntoTheCard(benchmark::State& state) {
     testsupport::BridgeProcess bridge;
     if (!Up(state, bridge))
         return;
-    testsupport::SendingPort sender(RtMidi::UNIX_JACK, "AWE32 MIDI Synth:AWE32 MIDI Synth");
+    testsupport::SendingPort sender(
+        RtMidi::UNIX_JACK,
+        testsupport::BridgePortName(RtMidi::UNIX_JACK, platform::kBridgeSynthPort));
     std::vector<double> micros;
     std::uint64_t expected = card::ReadSynthStatus().received;
     for (auto _ : state) {
@@ -124,7 +130,9 @@ void BM_SysExIntoQuintaro(benchmark::State& state) {
     testsupport::BridgeProcess bridge;
     if (!Up(state, bridge))
         return;
-    testsupport::SendingPort sender(RtMidi::UNIX_JACK, "QUINTARO:QUINTARO");
+    testsupport::SendingPort sender(
+        RtMidi::UNIX_JACK,
+        testsupport::BridgePortName(RtMidi::UNIX_JACK, platform::kBridgeQuintaroPort));
     const sysex::Bytes body = {20, 3, 12, 26, 27, 11, 5, 4};
     const auto message = sysex::BuildConfigMessage('M', body);
     const testsupport::MidiBytes bytes(message->begin(), message->end());
@@ -155,6 +163,78 @@ void BM_SysExIntoQuintaro(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kMessages * static_cast<int64_t>(bytes.size()));
 }
 
+// The bridge's processor time over 5 s on a JACK server with nothing to do, as a share of one
+// core (utime + stime of /proc/PID/stat).
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, in brackets.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_BridgeIdleOnJack(benchmark::State& state) {
+    testsupport::TempWindowsDirectory windir;
+    testsupport::JackServer jack;
+    if (!Up(state, jack))
+        return;
+    testsupport::BridgeProcess bridge;
+    if (!Up(state, bridge))
+        return;
+    constexpr auto kIdle = 5s;
+    double core_share = 0;
+    for (auto _ : state) {
+        const double before = CpuSeconds(bridge.pid());
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(kIdle);
+        const double spent = CpuSeconds(bridge.pid()) - before;
+        core_share = spent / std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["core_percent"] = core_share * 100;
+}
+
+// From SIGTERM to the bridge's exit, fresh and after it has passed MIDI.
+void BM_BridgeEndsOnSigterm(benchmark::State& state) {
+    testsupport::TempWindowsDirectory windir;
+    testsupport::JackServer jack;
+    if (!Up(state, jack))
+        return;
+    std::vector<double> millis;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testsupport::BridgeProcess bridge;
+        if (!Up(state, bridge))
+            return;
+        if (state.range(0) != 0) {
+            testsupport::SendingPort sender(
+                RtMidi::UNIX_JACK,
+                testsupport::BridgePortName(RtMidi::UNIX_JACK, platform::kBridgeSynthPort));
+            const std::uint64_t expected = card::ReadSynthStatus().received + 1;
+            sender.Send({0x90, 0x3C, 0x64});
+            testsupport::WaitUntil([&] { return card::ReadSynthStatus().received >= expected; },
+                                   2s);
+        }
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const int code = bridge.Stop(SIGTERM);
+        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (code != 0) {
+            state.SkipWithError("the bridge did not end cleanly");
+            break;
+        }
+    }
+    if (!millis.empty())
+        state.counters["max_ms"] = *std::max_element(millis.begin(), millis.end());
+}
+
 } // namespace
 
 BENCHMARK(BM_ShortMessageToAJackPort)
@@ -165,6 +245,14 @@ BENCHMARK(BM_NoteThroughTheBridgeIntoTheCard)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->Iterations(300);
+BENCHMARK(BM_BridgeIdleOnJack)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BridgeEndsOnSigterm)
+    ->ArgName("after_midi")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_SysExIntoQuintaro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

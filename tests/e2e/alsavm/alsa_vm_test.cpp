@@ -1,6 +1,7 @@
 // The ALSA sequencer half of the MIDI port tests, where there is no /dev/snd: the same tests
 // run inside a small virtual machine (QEMU without acceleration, Debian's own kernel with
-// snd-seq-dummy, this machine's / mounted read-only over 9p).
+// snd-seq-dummy, this machine's / mounted read-only over 9p, the source and the build shared at
+// their own paths wherever they are).
 #include "tests/support/testwindir.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,12 @@ TEST(AlsaSequencerInAVirtualMachine, TheMidiPortTestsPassOnTheAlsaSequencer) {
 
     const fs::path work = testsupport::MakeTempFolder("alsavm");
     std::string out, err;
-    const int code = testsupport::RunProgram(MERIDOLA_SOURCE_DIR "/tests/e2e/alsavm/run-in-vm.sh",
-                                             {kernel.string(), modules.string(), work.string(),
-                                              (testsupport::BinDir() / "e2e_midiports").string(),
-                                              "--gtest_filter=*/ALSA"},
-                                             &out, &err);
+    const int code = testsupport::RunProgram(
+        MERIDOLA_SOURCE_DIR "/tests/e2e/alsavm/run-in-vm.sh",
+        {kernel.string(), modules.string(), work.string(),
+         std::string(MERIDOLA_SOURCE_DIR) + ":" + testsupport::BinDir().parent_path().string(),
+         (testsupport::BinDir() / "e2e_midiports").string(), "--gtest_filter=*/ALSA"},
+        &out, &err);
     std::error_code ignored;
     fs::remove_all(work, ignored);
     EXPECT_EQ(code, 0) << out << err;

@@ -2,11 +2,13 @@
 # Boots Debian's installed kernel in QEMU (TCG, no hardware acceleration needed) with an
 # initramfs made here: busybox, the 9p and sequencer modules, an init script. The guest mounts
 # this machine's / read-only over 9p, loads snd-seq-dummy and runs COMMAND in a chroot with its
-# own /tmp, /dev, /proc and /sys. Prints the guest's console; exits with COMMAND's code.
-# Usage: run-in-vm.sh KERNEL MODULES_DIR WORK_DIR COMMAND...
+# own /tmp, /run, /root, /dev, /proc and /sys. The folders of SHARED (colon-separated: the
+# source and the build) stay visible at their own paths, even under those.
+# Prints the guest's console; exits with COMMAND's code.
+# Usage: run-in-vm.sh KERNEL MODULES_DIR WORK_DIR SHARED COMMAND...
 set -euo pipefail
-kernel=$1 modules=$2 work=$3
-shift 3
+kernel=$1 modules=$2 work=$3 shared=$4
+shift 4
 busybox=$(command -v busybox)
 
 root=$work/initramfs
@@ -46,6 +48,12 @@ done
 
 # The command, one quoted word a line, run in the chroot.
 printf '%q ' "$@" > "$root"/command
+# The shared folders, one a line, as absolute paths.
+: > "$root"/shared
+IFS=: read -r -a shared_dirs <<< "$shared"
+for dir in "${shared_dirs[@]}"; do
+    [ -n "$dir" ] && realpath -e "$dir" >> "$root"/shared
+done
 
 cat > "$root"/init <<'INIT'
 #!/bin/busybox sh
@@ -57,6 +65,12 @@ mount -t devtmpfs dev /dev
 for m in $(cat /modules.order); do insmod /lib/modules/$m 2>/dev/null; done
 code=99
 if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 host /host; then
+    # Kept aside before the guest's own folders hide them, put back at their paths after.
+    n=0
+    while read -r dir; do
+        mkdir -p /keep/$n && mount -o bind "/host$dir" /keep/$n
+        n=$((n + 1))
+    done < /shared
     mount -t devtmpfs dev /host/dev
     mkdir -p /host/dev/shm 2>/dev/null
     mount -t tmpfs shm /host/dev/shm
@@ -65,6 +79,12 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 host /host; then
     mount -t tmpfs tmp /host/tmp
     mount -t tmpfs run /host/run
     mount -t tmpfs root /host/root
+    n=0
+    while read -r dir; do
+        mkdir -p "/host$dir" 2>/dev/null
+        mount -o bind /keep/$n "/host$dir" || echo "vm: $dir cannot be shared"
+        n=$((n + 1))
+    done < /shared
     ls -l /dev/snd 2>&1
     chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root TMPDIR=/tmp \
         /bin/sh -c "aconnect -l; $(cat /command)"

@@ -177,3 +177,46 @@ TEST(MidiRing, WritersAtOnceLoseNothingWhileTheReaderKeepsUp) {
 }
 
 } // namespace
+
+namespace {
+
+// The view and the recorder read the ring beside the engine: they see every message, and the
+// engine's reader, its published position and the card's drop count are as without them.
+TEST(MidiRing, AFollowerSeesEveryMessageAndLeavesThePlayerAndTheCountsAlone) {
+    auto ring = FreshRing();
+    card::RingReader player(*ring);
+    card::RingAppendShort(*ring, 0x111190, 1); // before the follower: not its business
+    card::RingReader follower(*ring, card::RingReader::kFollower);
+    const std::vector<std::uint8_t> sysex(100, 0x11);
+    card::RingAppendShort(*ring, 0x643C90, 10);
+    card::RingAppendLong(*ring, sysex.data(), sysex.size(), 20);
+    card::RingMessage m;
+    ASSERT_TRUE(follower.Next(m, 30));
+    EXPECT_EQ(m.short_message, 0x643C90u);
+    ASSERT_TRUE(follower.Next(m, 30));
+    EXPECT_EQ(m.bytes.size(), 100u);
+    EXPECT_FALSE(follower.Next(m, 30));
+    EXPECT_EQ(ring->read_position, 0u);
+    int played = 0;
+    while (player.Next(m, 30))
+        ++played;
+    EXPECT_EQ(played, 3);
+    EXPECT_EQ(ring->read_position, player.position());
+
+    // Overtaken by a full lap, the follower counts its loss itself; the card's count stays.
+    for (std::size_t i = 0; i < card::kRingSlots + 10; ++i)
+        card::RingAppendShort(*ring, 0x403C90, 40);
+    const std::uint64_t dropped = ring->dropped;
+    const std::uint64_t published = ring->read_position;
+    std::size_t seen = 0;
+    while (follower.Next(m, 50))
+        ++seen;
+    EXPECT_EQ(follower.lost(), 10u);
+    EXPECT_EQ(seen, card::kRingSlots);
+    EXPECT_EQ(ring->dropped, dropped);
+    EXPECT_EQ(ring->read_position, published);
+    card::RingReader later(*ring, card::RingReader::kFollower);
+    EXPECT_FALSE(later.Next(m, 60)); // a new follower starts from now
+}
+
+} // namespace

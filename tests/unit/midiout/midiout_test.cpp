@@ -101,12 +101,12 @@ TEST(PackShortMessage, PlacesStatusAndDataBytesLowestFirst) {
 }
 
 TEST(IsCardMidiDeviceName, NeedsBothPartsCaseSensitivelyAnywhere) {
-    EXPECT_TRUE(station::IsCardMidiDeviceName("Sound Blaster AWE32 MIDI Synth"));
-    EXPECT_TRUE(station::IsCardMidiDeviceName("32 voices on a Sound Blaster"));
-    EXPECT_FALSE(station::IsCardMidiDeviceName("sound blaster AWE32"));
-    EXPECT_FALSE(station::IsCardMidiDeviceName("Sound Blaster 16"));
-    EXPECT_FALSE(station::IsCardMidiDeviceName("AWE32 Synth"));
-    EXPECT_FALSE(station::IsCardMidiDeviceName(""));
+    EXPECT_TRUE(platform::IsCardMidiDeviceName("Sound Blaster AWE32 MIDI Synth"));
+    EXPECT_TRUE(platform::IsCardMidiDeviceName("32 voices on a Sound Blaster"));
+    EXPECT_FALSE(platform::IsCardMidiDeviceName("sound blaster AWE32"));
+    EXPECT_FALSE(platform::IsCardMidiDeviceName("Sound Blaster 16"));
+    EXPECT_FALSE(platform::IsCardMidiDeviceName("AWE32 Synth"));
+    EXPECT_FALSE(platform::IsCardMidiDeviceName(""));
 }
 
 TEST_F(MidiOutputTest, DeviceListStartsWithTheManagerEntryAndFindsTheCardsDevice) {

@@ -7,6 +7,7 @@
 #include "platform/qt/directorylistbox.h"
 #include "platform/qt/drivecombobox.h"
 #include "platform/qt/filelistbox.h"
+#include "tests/support/titlemeasure.h"
 #include "tests/widgets/banks/bankfolder.h"
 
 #include <QAction>
@@ -156,12 +157,43 @@ TEST_F(UserBanksPage, AFailedLoadKeepsTheRecordOfTheBank) {
     const int free_before = CardFreeK();
     LoadByDoubleClick("BAD.SBK", 7);
     EXPECT_EQ(user.BoxTexts(),
-              (std::vector<std::string>{"Cannot load .SBK file !", "Error loading user bank !"}));
+              (std::vector<std::string>{"Cannot load .SBK file !\nThe file is not a SoundFont.",
+                                        "Error loading user bank !"}));
     EXPECT_TRUE(CardBanks().empty());
     EXPECT_EQ(CardFreeK(), free_before);
     EXPECT_EQ(SbwinIni().ReadString("UserBank", "User07", ""), "/old/old.sbk");
     EXPECT_EQ(ub->LSBKFile->text(), "OLD.SBK");
     EXPECT_EQ(user.CursorChanges().back(), platform::Cursor::Arrow);
+}
+
+TEST_F(UserBanksPage, AFailedLoadSaysWhyOnTheBoxsSecondLine) {
+    // Just under 145,000 K with its headers, far more than the 28 MB card has free.
+    bank_sample_bytes = 145000 * 1024 - 600;
+    Bank("HUGE.SBK");
+    bank_sample_bytes = 64 * 1024;
+    Bank("GONE.SBK");
+    StartInBankFolder();
+    ASSERT_EQ(CardFreeK(), 28672);
+    const struct Case {
+        const char* file;
+        bool removed_after_choice;
+        std::string reason;
+    } cases[] = {
+        {"HUGE.SBK", false, "The file needs 145,000 K of sound memory; 28,672 K are free."},
+        {"GONE.SBK", true, "The file cannot be read: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        user.Clear();
+        Select(c.file);
+        if (c.removed_after_choice)
+            fs::remove(bank_dir / c.file);
+        DoubleClick(ub->SBKFileBox, Item(c.file));
+        EXPECT_EQ(user.BoxTexts(), (std::vector<std::string>{"Cannot load .SBK file !\n" + c.reason,
+                                                             "Error loading user bank !"}));
+        EXPECT_TRUE(CardBanks().empty());
+        EXPECT_EQ(ub->RAMGauge->CurValue(), 28672);
+    }
 }
 
 TEST_F(UserBanksPage, ClearingABankFreesItsMemoryAndEmptiesItsRecord) {
@@ -285,6 +317,39 @@ TEST_F(UserBanksPage, InfoListsThePresetsOfTheFileSortedByBankAndNumber) {
     EXPECT_EQ(dialog->LInstr->text(), "4 Instruments:");
     EXPECT_EQ(dialog->LSize->text(),
               QStringLiteral("File size: %1K").arg(fs::file_size(bank_dir / "piano.sbk") / 1024));
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
+TEST_F(UserBanksPage, TheInformationDialogIsAsWideAsItsTitleNeeds) {
+    const char* const files[] = {"A.SBK", "FLUIDR3_GM.SF2",
+                                 "A_GENERAL_MIDI_BANK_WITH_A_RATHER_LONG_NAME.SF2"};
+    for (const char* file : files)
+        Bank(file);
+    StartInBankFolder();
+    banks::TfrmSBK* dialog = window->frmSBK.get();
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        Select(file);
+        QString title;
+        int width = 0, list_right = 0, close_middle = 0;
+        QTimer::singleShot(0, dialog, [&] {
+            title = dialog->windowTitle();
+            width = dialog->width();
+            list_right = dialog->LstInstr->geometry().right();
+            close_middle = dialog->Close->geometry().center().x();
+            dialog->reject();
+        });
+        ub->sbkInfo->trigger();
+        ASSERT_TRUE(title.endsWith(" information"));
+        // The title as the window system shows it, with the program's name Qt adds.
+        const QString shown =
+            title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        EXPECT_GE(width, testsupport::TitleBarNeeds(shown));
+        EXPECT_GE(width, banks::TfrmSBK::kClientWidth);
+        EXPECT_EQ(dialog->height(), banks::TfrmSBK::kClientHeight);
+        EXPECT_EQ(list_right, width - 9); // the list spans the dialog, 8 pixels each side
+        EXPECT_NEAR(close_middle, width / 2, 1);
+    }
     EXPECT_TRUE(user.Boxes().empty());
 }
 

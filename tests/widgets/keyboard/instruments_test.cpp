@@ -5,6 +5,11 @@
 #include "tests/support/soundfontwriter.h"
 #include "tests/widgets/app/pianofixture.h"
 
+#include <QAbstractItemView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+
 namespace {
 
 class InstrumentsPage : public PianoWindow {
@@ -27,6 +32,54 @@ TEST_F(InstrumentsPage, ListsHold128NumberedProgramsOfTheManagersNames) {
         EXPECT_TRUE(list->itemText(7).startsWith("007:"));
         EXPECT_TRUE(list->itemText(127).startsWith("127:"));
         EXPECT_EQ(list->currentIndex(), 0);
+    }
+}
+
+// What an opened drop-down list shows: its rows in full, and whether it scrolls.
+struct DropDown {
+    double rows = 0;
+    bool scrolls = false;
+    bool below = false; // opens below its box, not over it
+};
+
+DropDown Open(QComboBox* list) {
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    DropDown shown;
+    const int row = view->sizeHintForRow(0);
+    if (row > 0)
+        shown.rows = static_cast<double>(view->viewport()->height()) / row;
+    shown.scrolls = view->verticalScrollBar()->maximum() > 0;
+    shown.below = view->window()->geometry().top() >= list->mapToGlobal(QPoint(0, 0)).y() + 1;
+    list->hidePopup();
+    return shown;
+}
+
+TEST_F(InstrumentsPage, TheInstrumentListDropsDownEightRowsAndScrolls) {
+    StartOnKeyboardPage();
+    const DropDown shown = Open(in->UInstr);
+    EXPECT_GE(shown.rows, 8);
+    EXPECT_LT(shown.rows, 9);
+    EXPECT_TRUE(shown.scrolls);
+    EXPECT_TRUE(shown.below);
+}
+
+TEST_F(InstrumentsPage, EveryDropDownOfTheWindowShowsAtMostEightRows) {
+    StartOnKeyboardPage();
+    const auto lists = window->findChildren<QComboBox*>();
+    ASSERT_GE(lists.size(), 8); // instruments, emulation, devices, controllers, effects, mixer
+    for (QComboBox* list : lists) {
+        SCOPED_TRACE(list->metaObject()->className());
+        // Each list as long as a user's collection of presets or devices may make it.
+        const int had = list->count();
+        for (int i = had; i < 20; ++i)
+            list->addItem(QStringLiteral("entry %1").arg(i));
+        const DropDown shown = Open(list);
+        EXPECT_LT(shown.rows, 9);
+        EXPECT_TRUE(shown.scrolls);
+        while (list->count() > had)
+            list->removeItem(list->count() - 1);
     }
 }
 

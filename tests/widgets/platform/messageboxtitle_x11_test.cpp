@@ -3,12 +3,12 @@
 #include "platform/qt/qtuserservices.h"
 #include "platform/qt/windowfont.h"
 #include "tests/support/testwindir.h"
+#include "tests/support/titlemeasure.h"
 #include "tests/support/xvfb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -202,14 +202,6 @@ platform::MessageBoxRequest Box(const char* caption, const char* text) {
     return request;
 }
 
-// Openbox's own title font, as its installed settings name it: sans, 8 points, bold.
-int TitleAdvance(const QString& title) {
-    QFont font(QStringLiteral("Sans"));
-    font.setPointSize(8);
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(title);
-}
-
 TEST(MessageBoxUnderAWindowManager, IsAsWideAsItsTitleBesideTheButtons) {
     const struct Case {
         const char* caption;
@@ -227,8 +219,8 @@ TEST(MessageBoxUnderAWindowManager, IsAsWideAsItsTitleBesideTheButtons) {
         services.MessageBox(Box(c.caption, c.text));
         ASSERT_TRUE(seen.framed) << "the box was not framed";
         ASSERT_FALSE(seen.title.isEmpty());
-        // Openbox's icon and three buttons take some 80 pixels of the title bar.
-        EXPECT_GE(seen.width + seen.frame_left + seen.frame_right, TitleAdvance(seen.title) + 80)
+        EXPECT_GE(seen.width + seen.frame_left + seen.frame_right,
+                  testsupport::TitleBarNeeds(seen.title))
             << seen.title.toStdString();
     }
 }
