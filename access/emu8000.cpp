@@ -1,28 +1,23 @@
 #include "access/emu8000.h"
 
-#include "platform/windows/ports.h"
-
+#include <algorithm>
 #include <chrono>
 
 namespace awe {
 
-std::uint16_t EmuBasePort = kDefaultEmuBasePort;
-
 namespace {
 
 // Tables give data ports as addressed at the standard base; the chip may sit elsewhere.
-std::uint16_t PointerPort() {
-    return static_cast<std::uint16_t>(EmuBasePort + 0x802);
+std::uint16_t PointerPort(const CardPorts& ports) {
+    return static_cast<std::uint16_t>(ports.EmuBasePort() + 0x802);
 }
-std::uint16_t DataPort(std::uint16_t standard_port) {
-    return static_cast<std::uint16_t>(EmuBasePort + (standard_port - kDefaultEmuBasePort));
+std::uint16_t DataPort(const CardPorts& ports, std::uint16_t standard_port) {
+    return static_cast<std::uint16_t>(ports.EmuBasePort() + (standard_port - kDefaultEmuBasePort));
 }
 
 // The chip's free-running sample counter: register 1, channel 27, on data port 2.
 constexpr std::uint16_t kSampleCounterPointer = 0x3B;
 
-// One reset waits this long for the engine's delay lines to empty.
-constexpr std::uint16_t kResetWaitSamples = 1024;
 // 4,410 sample periods.
 constexpr std::chrono::milliseconds kStoppedCounter{100};
 
@@ -85,30 +80,6 @@ constexpr int kBass0Position = Position(3, 1);
 constexpr int kBass1Position = Position(3, 17);
 constexpr int kSumLowPosition = Position(3, 21);
 constexpr int kSumHighPosition = Position(3, 29);
-
-bool ValidReverbType(int type) {
-    return type >= 0 && type < kReverbTypes;
-}
-bool ValidChorusType(int type) {
-    return type >= 0 && type < kChorusTypes;
-}
-bool ValidSetting(int setting) {
-    return setting >= 0 && setting < kEqualizerSettings;
-}
-
-void WriteReverb(const ReverbParameterBlock& block) {
-    for (std::size_t i = 0; i < kReverbRegisters.size(); ++i)
-        EmuWriteWord(kReverbRegisters[i].pointer, kReverbRegisters[i].data_port, block.words[i]);
-}
-
-void WriteChorus(const ChorusParameterBlock& block) {
-    for (std::size_t i = 0; i < block.words.size(); ++i)
-        EmuWriteWord(kChorusRegisters[i].pointer, kChorusRegisters[i].data_port, block.words[i]);
-    for (std::size_t j = 0; j < block.dwords.size(); ++j) {
-        const auto& reg = kChorusRegisters[block.words.size() + j];
-        EmuWriteDword(reg.pointer, reg.data_port, block.dwords[j]);
-    }
-}
 
 } // namespace
 
@@ -195,145 +166,30 @@ const std::array<ChorusParameterBlock, kChorusTypes> kChorusPresets{{
 const InitArray BaseInitArray = MakeBaseInitArray();
 
 // The equalizer at bass 5, treble 5, as the engine expects it after power-on.
+// clang-format off
 const InitArray kEqInitArrayAtLoad{
     // row 0
-    0x0C10,
-    0x8470,
-    0x14FE,
-    0xB488,
-    0x167F,
-    0xA470,
-    0x18E7,
-    0x84B5,
-    0x1B6E,
-    0x842A,
-    0x1F1D,
-    0x852A,
-    0x0DA3,
-    0x0F7C,
-    0x167E,
-    0x7254,
-    0x0000,
-    0x842A,
-    0x0001,
-    0x852A,
-    0x18E6,
-    0x0BAA,
-    0x1B6D,
-    0x7234,
-    0x229F,
-    0x8429,
-    0x2746,
-    0x8529,
-    0x1F1C,
-    0x06E7,
-    0x229E,
-    0x7224,
+    0x0C10, 0x8470, 0x14FE, 0xB488, 0x167F, 0xA470, 0x18E7, 0x84B5,
+    0x1B6E, 0x842A, 0x1F1D, 0x852A, 0x0DA3, 0x0F7C, 0x167E, 0x7254,
+    0x0000, 0x842A, 0x0001, 0x852A, 0x18E6, 0x0BAA, 0x1B6D, 0x7234,
+    0x229F, 0x8429, 0x2746, 0x8529, 0x1F1C, 0x06E7, 0x229E, 0x7224,
     // row 1
-    0x0DA4,
-    0x8429,
-    0x2C29,
-    0x8529,
-    0x2745,
-    0x07F6,
-    0x2C28,
-    0x7254,
-    0x383B,
-    0x8428,
-    0x320F,
-    0x8528,
-    0x320E,
-    0x0F02,
-    0x1341,
-    0x7264,
-    0x3EB6,
-    0x8428,
-    0x3EB9,
-    0x8528,
-    0x383A,
-    0x0FA9,
-    0x3EB5,
-    0x7294,
-    0x3EB7,
-    0x8474,
-    0x3EBA,
-    0x8575,
-    0x3EB8,
-    0x44C3,
-    0x3EBB,
-    0x45C3,
+    0x0DA4, 0x8429, 0x2C29, 0x8529, 0x2745, 0x07F6, 0x2C28, 0x7254,
+    0x383B, 0x8428, 0x320F, 0x8528, 0x320E, 0x0F02, 0x1341, 0x7264,
+    0x3EB6, 0x8428, 0x3EB9, 0x8528, 0x383A, 0x0FA9, 0x3EB5, 0x7294,
+    0x3EB7, 0x8474, 0x3EBA, 0x8575, 0x3EB8, 0x44C3, 0x3EBB, 0x45C3,
     // row 2
-    0x0000,
-    0xA404,
-    0x0001,
-    0xA504,
-    0x141F,
-    0x0671,
-    0x14FD,
-    0x0287,
-    0x3EBC,
-    0xE610,
-    0x3EC8,
-    0x0C7B,
-    0x031A,
-    0x07E6,
-    0x3EC8,
-    0x86F7,
-    0x3EC0,
-    0x821E,
-    0x3EBE,
-    0xD208,
-    0x3EBD,
-    0x021F,
-    0x3ECA,
-    0x0386,
-    0x3EC1,
-    0x0C03,
-    0x3EC9,
-    0x031E,
-    0x3ECA,
-    0x8C4C,
-    0x3EBF,
-    0x0C55,
+    0x0000, 0xA404, 0x0001, 0xA504, 0x141F, 0x0671, 0x14FD, 0x0287,
+    0x3EBC, 0xE610, 0x3EC8, 0x0C7B, 0x031A, 0x07E6, 0x3EC8, 0x86F7,
+    0x3EC0, 0x821E, 0x3EBE, 0xD208, 0x3EBD, 0x021F, 0x3ECA, 0x0386,
+    0x3EC1, 0x0C03, 0x3EC9, 0x031E, 0x3ECA, 0x8C4C, 0x3EBF, 0x0C55,
     // row 3
-    0x3EC9,
-    0xC208,
-    0x3EC4,
-    0xBC84,
-    0x3EC8,
-    0x0EAD,
-    0x3EC8,
-    0xD308,
-    0x3EC2,
-    0x8F7E,
-    0x3ECB,
-    0x021E,
-    0x3ECB,
-    0xD208,
-    0x3EC5,
-    0x031F,
-    0x3EC6,
-    0xC308,
-    0x3EC3,
-    0x32FF,
-    0x3EC9,
-    0x0265,
-    0x3EC9,
-    0x831E,
-    0x1342,
-    0xD308,
-    0x3EC7,
-    0x33FF,
-    0x0000,
-    0x8365,
-    0x1420,
-    0x9570,
+    0x3EC9, 0xC208, 0x3EC4, 0xBC84, 0x3EC8, 0x0EAD, 0x3EC8, 0xD308,
+    0x3EC2, 0x8F7E, 0x3ECB, 0x021E, 0x3ECB, 0xD208, 0x3EC5, 0x031F,
+    0x3EC6, 0xC308, 0x3EC3, 0x32FF, 0x3EC9, 0x0265, 0x3EC9, 0x831E,
+    0x1342, 0xD308, 0x3EC7, 0x33FF, 0x0000, 0x8365, 0x1420, 0x9570,
 };
-
-InitArray EqInitArray = kEqInitArrayAtLoad;
-
-ReverbParameterBlock CustomReverb{};
-ChorusParameterBlock CustomChorus{};
+// clang-format on
 
 RegisterAddress InitArrayAddress(int index) {
     const int row = index / 32;
@@ -342,43 +198,69 @@ RegisterAddress InitArrayAddress(int index) {
     return {pointer, row % 2 == 0 ? kDataPort1 : kDataPort2};
 }
 
-void EmuWriteWord(std::uint16_t pointer, std::uint16_t data_port, std::uint16_t value) {
-    platform::InterruptsDisabled guard;
-    platform::PortOut16(PointerPort(), pointer);
-    platform::PortOut16(DataPort(data_port), value);
+EqualizerWords EncodeEqualizer(int bass, int treble) {
+    const BassWords& b = kBassTable[std::clamp(bass, 0, kEqualizerSettings - 1)];
+    const TrebleWords& t = kTrebleTable[std::clamp(treble, 0, kEqualizerSettings - 1)];
+    EqualizerWords words{};
+    for (std::size_t i = 0; i < t.t.size(); ++i)
+        words[i] = {kTreblePositions[i], t.t[i]};
+    words[8] = {kBass0Position, b.b0};
+    words[9] = {kBass1Position, b.b1};
+    // The sums are formed in 16 bits.
+    const std::uint16_t sum = static_cast<std::uint16_t>(b.b2 + t.t8);
+    words[10] = {kSumLowPosition, static_cast<std::uint16_t>(sum + 0x0262)};
+    words[11] = {kSumHighPosition, static_cast<std::uint16_t>(sum + 0x8362)};
+    return words;
 }
 
-void EmuWriteDword(std::uint16_t pointer, std::uint16_t data_port, std::uint32_t value) {
-    platform::InterruptsDisabled guard;
-    const std::uint16_t port = DataPort(data_port);
-    platform::PortOut16(PointerPort(), pointer);
-    platform::PortOut16(port, static_cast<std::uint16_t>(value & 0xFFFF));
-    platform::PortOut16(static_cast<std::uint16_t>(port + 2),
-                        static_cast<std::uint16_t>(value >> 16));
+InitArray WithEqualizer(InitArray array, const EqualizerWords& words) {
+    for (const EqualizerWord& w : words)
+        array[w.index] = w.value;
+    return array;
 }
 
-std::uint16_t EmuReadWord(std::uint16_t pointer, std::uint16_t data_port) {
-    platform::InterruptsDisabled guard;
-    platform::PortOut16(PointerPort(), pointer);
-    return platform::PortIn16(DataPort(data_port));
+void EmuWriteWord(const CardPorts& ports, std::uint16_t pointer, std::uint16_t data_port,
+                  std::uint16_t value) {
+    platform::PortBus& bus = ports.Bus();
+    platform::InterruptsDisabled guard(bus);
+    bus.Out16(PointerPort(ports), pointer);
+    bus.Out16(DataPort(ports, data_port), value);
 }
 
-std::uint32_t EmuReadDword(std::uint16_t pointer, std::uint16_t data_port) {
-    platform::InterruptsDisabled guard;
-    const std::uint16_t port = DataPort(data_port);
-    platform::PortOut16(PointerPort(), pointer);
-    const std::uint32_t low = platform::PortIn16(port);
-    const std::uint32_t high = platform::PortIn16(static_cast<std::uint16_t>(port + 2));
+void EmuWriteDword(const CardPorts& ports, std::uint16_t pointer, std::uint16_t data_port,
+                   std::uint32_t value) {
+    platform::PortBus& bus = ports.Bus();
+    platform::InterruptsDisabled guard(bus);
+    const std::uint16_t port = DataPort(ports, data_port);
+    bus.Out16(PointerPort(ports), pointer);
+    bus.Out16(port, static_cast<std::uint16_t>(value & 0xFFFF));
+    bus.Out16(static_cast<std::uint16_t>(port + 2), static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint16_t EmuReadWord(const CardPorts& ports, std::uint16_t pointer, std::uint16_t data_port) {
+    platform::PortBus& bus = ports.Bus();
+    platform::InterruptsDisabled guard(bus);
+    bus.Out16(PointerPort(ports), pointer);
+    return bus.In16(DataPort(ports, data_port));
+}
+
+std::uint32_t EmuReadDword(const CardPorts& ports, std::uint16_t pointer, std::uint16_t data_port) {
+    platform::PortBus& bus = ports.Bus();
+    platform::InterruptsDisabled guard(bus);
+    const std::uint16_t port = DataPort(ports, data_port);
+    bus.Out16(PointerPort(ports), pointer);
+    const std::uint32_t low = bus.In16(port);
+    const std::uint32_t high = bus.In16(static_cast<std::uint16_t>(port + 2));
     return low | (high << 16);
 }
 
-void EmuWaitSamples(std::uint16_t count) {
+void EmuWaitSamples(const CardPorts& ports, std::uint16_t count) {
     // Polls the chip's own clock; the difference is taken modulo 2^16 so a wrap is harmless.
-    const std::uint16_t start = EmuReadWord(kSampleCounterPointer, kDataPort2);
+    const std::uint16_t start = EmuReadWord(ports, kSampleCounterPointer, kDataPort2);
     std::uint16_t last = start;
     auto last_change = std::chrono::steady_clock::now();
     for (;;) {
-        const std::uint16_t now = EmuReadWord(kSampleCounterPointer, kDataPort2);
+        const std::uint16_t now = EmuReadWord(ports, kSampleCounterPointer, kDataPort2);
         if (static_cast<std::uint16_t>(now - start) >= count)
             return;
         // A counter that stands still for thousands of sample periods has no chip behind it
@@ -392,74 +274,30 @@ void EmuWaitSamples(std::uint16_t count) {
     }
 }
 
-void ApplyReverbPreset(int type) {
-    if (ValidReverbType(type))
-        WriteReverb(kReverbPresets[type]);
-}
-
-void ApplyChorusPreset(int type) {
-    if (ValidChorusType(type))
-        WriteChorus(kChorusPresets[type]);
-}
-
-void CopyReverbPreset(int type) {
-    if (ValidReverbType(type))
-        CustomReverb = kReverbPresets[type];
-}
-
-void CopyChorusPreset(int type) {
-    if (ValidChorusType(type))
-        CustomChorus = kChorusPresets[type];
-}
-
-void ApplyCustomReverb() {
-    WriteReverb(CustomReverb);
-}
-
-void ApplyCustomChorus() {
-    WriteChorus(CustomChorus);
-}
-
-void EmuSendInitArray(const InitArray& array, bool mark_odd) {
+void EmuSendInitArray(const CardPorts& ports, const InitArray& array, bool mark_odd) {
     for (int i = 0; i < static_cast<int>(array.size()); ++i) {
         std::uint16_t word = array[i];
         if (mark_odd && i % 2 == 1)
             word |= 0x8000;
         const RegisterAddress reg = InitArrayAddress(i);
-        EmuWriteWord(reg.pointer, reg.data_port, word);
+        EmuWriteWord(ports, reg.pointer, reg.data_port, word);
     }
 }
 
-void ApplyEmuEqualizer(int bass, int treble) {
-    if (!ValidSetting(bass) || !ValidSetting(treble))
-        return;
-    const BassWords& b = kBassTable[bass];
-    const TrebleWords& t = kTrebleTable[treble];
-    for (std::size_t i = 0; i < t.t.size(); ++i)
-        EqInitArray[kTreblePositions[i]] = t.t[i];
-    EqInitArray[kBass0Position] = b.b0;
-    EqInitArray[kBass1Position] = b.b1;
-    const std::uint16_t sum = static_cast<std::uint16_t>(b.b2 + t.t8);
-    EqInitArray[kSumLowPosition] = static_cast<std::uint16_t>(sum + 0x0262);
-    EqInitArray[kSumHighPosition] = static_cast<std::uint16_t>(sum + 0x8362);
-    EmuSendInitArray(EqInitArray, false);
-    EmuWriteWord(0x04, kDataPort1, 0x003F);
+void WriteReverbBlock(const CardPorts& ports, const ReverbParameterBlock& block) {
+    for (std::size_t i = 0; i < kReverbRegisters.size(); ++i)
+        EmuWriteWord(ports, kReverbRegisters[i].pointer, kReverbRegisters[i].data_port,
+                     block.words[i]);
 }
 
-void ResetEffectsEngine() {
-    EmuSendInitArray(BaseInitArray, false);
-    EmuWaitSamples(kResetWaitSamples);
-    EmuSendInitArray(BaseInitArray, true);
-    // Register 1 of channels 0..19 cleared.
-    for (std::uint16_t c = 0; c < 20; ++c)
-        EmuWriteDword(static_cast<std::uint16_t>(0x20 + c), kDataPort1, 0);
-    EmuSendInitArray(EqInitArray, true);
-    // The chorus modulation registers to rest.
-    EmuWriteDword(0x29, kDataPort1, 0);
-    EmuWriteDword(0x2A, kDataPort1, 0x83);
-    EmuWriteDword(0x2D, kDataPort1, 0x8000);
-    EmuWriteDword(0x2E, kDataPort1, 0);
-    EmuSendInitArray(EqInitArray, false);
+void WriteChorusBlock(const CardPorts& ports, const ChorusParameterBlock& block) {
+    for (std::size_t i = 0; i < block.words.size(); ++i)
+        EmuWriteWord(ports, kChorusRegisters[i].pointer, kChorusRegisters[i].data_port,
+                     block.words[i]);
+    for (std::size_t j = 0; j < block.dwords.size(); ++j) {
+        const auto& reg = kChorusRegisters[block.words.size() + j];
+        EmuWriteDword(ports, reg.pointer, reg.data_port, block.dwords[j]);
+    }
 }
 
 } // namespace awe

@@ -1,12 +1,11 @@
 #include "app/piano.h"
 
-#include "access/awemanager.h"
-#include "access/emu8000.h"
 #include "app/capturebox.h"
 #include "app/dialogcapture.h"
 #include "app/menucapture.h"
 #include "banks/frmsbku.h"
 #include "banks/userbanks.h"
+#include "card/card.h"
 #include "controls/lbleffct.h"
 #include "effects/effectsmanager.h"
 #include "keyboard/controllers.h"
@@ -56,8 +55,10 @@ private:
 TfrmPiano::TfrmPiano(Options options)
     : QWidget(nullptr),
       midi_(options.manager_sender ? std::move(options.manager_sender)
-                                   : station::MidiOutput::ManagerSender(&awe::AweSendMidi)),
-      ctx_(midi_), start_midi_bridge_(options.start_midi_bridge) {
+                                   : station::MidiOutput::ManagerSender(
+                                         [this](std::uint32_t m) { ctx_.Manager.AweSendMidi(m); })),
+      ctx_(midi_, options.bus ? *options.bus : card::Open()),
+      start_midi_bridge_(options.start_midi_bridge) {
     ctx_.ProgramDir = std::move(options.program_dir);
     setWindowTitle(QStringLiteral("Meridola (2nd try)"));
     setWindowIconText(QStringLiteral("MERIDOLA"));
@@ -114,7 +115,7 @@ TfrmPiano::~TfrmPiano() {
 
 void TfrmPiano::FormCreate() {
     // The manager library: without it nothing else can work, so end without touching any file.
-    if (!awe::AweOpen()) {
+    if (!ctx_.Manager.AweOpen()) {
         platform::ShowMessage(platform::MsgType::Error, kFatalNoManager);
         ctx_.StartFailed = true;
         return;
@@ -127,7 +128,7 @@ void TfrmPiano::FormCreate() {
     ctx_.SbwinIni.emplace(station::files::kSbwinIni);
     // The EMU base port from SYSTEM.INI: the EMU8000 sits 0x400 above the Sound Blaster base.
     if (auto port = station::EmuBasePortFromSystemIni())
-        awe::EmuBasePort = *port;
+        ctx_.Card.SetEmuBasePort(*port);
     else
         platform::ShowMessage(platform::MsgType::Error, kNoEmuBasePort);
     // The MERIDOLA.INI profile, open until shut-down, and the settings of both profiles.
@@ -156,9 +157,9 @@ void TfrmPiano::FormCreate() {
     ctx_.ReverbVariation = settings.ReverbVariation;
     ctx_.ChorusVariation = settings.ChorusVariation;
     // the sound memory sizes,
-    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    ctx_.Manager.AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     // the emulation the card is in,
-    Instrument->ShowEmulation(awe::AweGetEmulation());
+    Instrument->ShowEmulation(ctx_.Manager.AweGetEmulation());
     // user bank 1's description,
     UserBanks->ShowBankDescription(1);
     // the custom variations of REVERB.DAT and CHORUS.DAT,
@@ -252,7 +253,7 @@ void TfrmPiano::FormDestroy() {
         return;
     // The MIDI output device and the manager library closed.
     ctx_.Midi.MidiDeviceClose();
-    awe::AweClose();
+    ctx_.Manager.AweClose();
     // The variations and the equalizer into SBWIN.INI, the channels and the page into
     // MERIDOLA.INI; both profiles closed.
     station::Settings settings;

@@ -58,6 +58,8 @@ public:
         std::string program_dir; // with a trailing '/'
         // Where the manager route's messages go; empty: the manager library.
         station::MidiOutput::ManagerSender manager_sender;
+        // The card's port bus; null: the card, opened as the window is built.
+        platform::PortBus* bus = nullptr;
         // Once the window is up, start the MIDI bridge of the Windows directory unless one
         // runs or SYSTEM.INI turns it off. The program asks for it; tests of the window do not.
         bool start_midi_bridge = false;

@@ -165,7 +165,7 @@ std::string UserBanks::SelectedPath() const {
 }
 
 void UserBanks::ShowBankDescription(int bank) {
-    LSBKdescr->setText(FromBytes(awe::AweGetBankInfo(static_cast<std::uint16_t>(bank))));
+    LSBKdescr->setText(FromBytes(ctx_.Manager.AweGetBankInfo(static_cast<std::uint16_t>(bank))));
 }
 
 void UserBanks::ShowMemoryGauge() {
@@ -185,7 +185,7 @@ void UserBanks::StartBrowser(const std::string& sbk_path) {
 }
 
 void UserBanks::UpdateMemoryGauge() {
-    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    ctx_.Manager.AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     ShowMemoryGauge();
 }
 
@@ -193,7 +193,8 @@ void UserBanks::ShowInstrumentCount() {
     const auto bank = static_cast<std::uint16_t>(SpinBank->Value());
     int count = 0;
     for (int program = 0; program < station::kPrograms; ++program)
-        count += !awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
+        count +=
+            !ctx_.Manager.AweGetInstrumentName(bank, static_cast<std::uint16_t>(program)).empty();
     LNrInstr->setText(count > 0 ? QString::number(count) + QLatin1String(kInstrumentsDefined)
                                 : QString());
 }
@@ -229,18 +230,18 @@ void UserBanks::SBKFileBoxDblClick() {
     {
         platform::WaitCursor wait;
         // The manager answers a refusal with a code only: the file tells the user why.
-        const auto explain = [&path] {
+        const auto explain = [this, &path] {
             std::int32_t total_k = 0;
             std::int32_t free_k = -1;
-            awe::AweGetDramInfo(total_k, free_k);
-            return BankLoadReason(path, awe::AweLastResult == 0 ? free_k : -1);
+            ctx_.Manager.AweGetDramInfo(total_k, free_k);
+            return BankLoadReason(path, ctx_.Manager.AweLastResult() == 0 ? free_k : -1);
         };
         if (is_sbk)
-            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path, explain);
+            ctx_.Manager.AweLoadBank(static_cast<std::uint16_t>(bank), path, explain);
     }
     // A file that was not loaded is not recorded as the bank's file: the bank and SBWIN.INI
     // keep what they had.
-    const bool loaded = is_sbk && awe::AweLastResult == 0;
+    const bool loaded = is_sbk && ctx_.Manager.AweLastResult() == 0;
     if (!loaded)
         ShowError(kErrorLoading);
 
@@ -261,8 +262,8 @@ void UserBanks::SBKFileBoxDblClick() {
 
 void UserBanks::BSBKClearClick() {
     const int bank = SpinBank->Value();
-    awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
-    if (awe::AweLastResult == 0) {
+    ctx_.Manager.AweClearUserBank(static_cast<std::uint16_t>(bank));
+    if (ctx_.Manager.AweLastResult() == 0) {
         UpdateMemoryGauge();
         LSBKdescr->clear();
         LSBKFile->clear();

@@ -1,5 +1,6 @@
 #include "card/enginestate.h"
 
+#include "card/monotonicclock.h"
 #include "card/staterecord.h"
 #include "platform/windows/programstart.h"
 #include "platform/windows/windir.h"

@@ -1,5 +1,7 @@
 #include "card/managerstate.h"
 
+#include "card/relaxedfield.h"
+
 #include "card/romnames.h"
 #include "card/soundfont.h"
 #include "card/staterecord.h"
@@ -286,7 +288,7 @@ void CopyRelaxed(const ManagerState& from, ManagerState& to) {
     auto* dst = reinterpret_cast<std::uint32_t*>(&to);
     static_assert(sizeof(ManagerState) % 4 == 0);
     for (std::size_t i = 0; i < sizeof(ManagerState) / 4; ++i)
-        dst[i] = __atomic_load_n(&src[i], __ATOMIC_RELAXED);
+        dst[i] = LoadRelaxed(src[i]);
 }
 
 const ManagerState* SharedState() {
@@ -309,14 +311,14 @@ std::uint64_t ManagerStateFingerprint() {
         hash ^= v;
         hash *= 1099511628211ull;
     };
-    mix(__atomic_load_n(&s->emulation, __ATOMIC_RELAXED));
+    mix(LoadRelaxed(s->emulation));
     for (const auto& bank : s->banks) {
-        mix(__atomic_load_n(&bank.loaded, __ATOMIC_RELAXED));
-        mix(__atomic_load_n(&bank.size_words, __ATOMIC_RELAXED));
-        mix(__atomic_load_n(&bank.preset_count, __ATOMIC_RELAXED));
+        mix(LoadRelaxed(bank.loaded));
+        mix(LoadRelaxed(bank.size_words));
+        mix(LoadRelaxed(bank.preset_count));
         const auto* file = reinterpret_cast<const std::uint32_t*>(bank.file);
         for (std::size_t i = 0; i < sizeof bank.file / 4; ++i)
-            mix(__atomic_load_n(&file[i], __ATOMIC_RELAXED));
+            mix(LoadRelaxed(file[i]));
     }
     return hash;
 }

@@ -1,19 +1,13 @@
 #include "card/midiring.h"
 
+#include "card/relaxedfield.h"
+
 #include <atomic>
 #include <cstring>
-#include <ctime>
 
 namespace card {
 
 namespace {
-
-template <typename T> T LoadRelaxed(const T& field) {
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
-}
-template <typename T> void StoreRelaxed(T& field, T value) {
-    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
-}
 
 void FillSlot(MidiRing& ring, std::uint64_t position, std::uint64_t stamp_ns, std::uint32_t total,
               const std::uint8_t* bytes, std::size_t length, std::uint16_t flags) {
@@ -34,13 +28,6 @@ void FillSlot(MidiRing& ring, std::uint64_t position, std::uint64_t stamp_ns, st
 }
 
 } // namespace
-
-std::uint64_t MonotonicNowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
-           static_cast<std::uint64_t>(ts.tv_nsec);
-}
 
 void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_ns) {
     const std::uint64_t position = __atomic_fetch_add(&ring.write_position, 1, __ATOMIC_RELAXED);

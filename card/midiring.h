@@ -44,9 +44,9 @@ struct MidiRing {
 static_assert(std::is_trivially_copyable_v<MidiRing>);
 static_assert(sizeof(MidiRing) == 32 + 64 * kRingSlots);
 
-// Every function here is safe on the audio thread (no lock, no allocation, no system call:
-// the clock is read through the vDSO), except RingReader's constructor, which allocates.
-std::uint64_t MonotonicNowNs();
+// Every function here is safe on the audio thread (no lock, no allocation, no system call), as
+// is the clock that stamps the messages (card/monotonicclock.h), except RingReader's
+// constructor, which allocates.
 
 // A short message (status in bits 0..7, data bytes above), stamped now.
 void RingAppendShort(MidiRing& ring, std::uint32_t message, std::uint64_t stamp_ns);

@@ -1,12 +1,14 @@
 #include "card/virtualcard.h"
 
+#include "access/effectsengine.h"
 #include "card/mappedfile.h"
+#include "card/monotonicclock.h"
+#include "card/relaxedfield.h"
 #include "platform/windows/windir.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -56,23 +58,9 @@ static_assert(std::is_trivially_copyable_v<CardState>);
 static_assert(sizeof(CardState) % 8 == 0);
 static_assert(sizeof(CardState) == sizeof(MappedHeader) + 8 + 8 + 256 + 4 * 65536 * 2);
 
-template <typename T> T Load(const T& field) {
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
-}
-template <typename T> void Store(T& field, T value) {
-    __atomic_store_n(&field, value, __ATOMIC_RELAXED);
-}
-
-std::uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
-           static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
 std::uint16_t SampleCounter(const CardState& s) {
-    const std::uint64_t now = MonotonicNs();
-    const std::uint64_t start = Load(s.power_on_ns);
+    const std::uint64_t now = MonotonicNowNs();
+    const std::uint64_t start = LoadRelaxed(s.power_on_ns);
     // A record from before a reboot has a start in the future: count from the boot.
     const std::uint64_t elapsed = now >= start ? now - start : now;
     const std::uint64_t samples = elapsed / 1'000'000'000u * kSampleRateHz +
@@ -82,16 +70,10 @@ std::uint16_t SampleCounter(const CardState& s) {
 
 void ResetMixer(CardState& s) {
     for (int reg = 0; reg < kMixerResetCount; ++reg)
-        Store(s.mixer[reg], kMixerResetValues[reg]);
+        StoreRelaxed(s.mixer[reg], kMixerResetValues[reg]);
 }
 
-void PowerOn(void* record) {
-    auto& s = *static_cast<CardState*>(record);
-    // The rest of the record is already zero: EMU registers, pointer, mixer index.
-    for (int reg = 0; reg < 256; ++reg)
-        s.mixer[reg] = kMixerResetValues[reg];
-    s.power_on_ns = MonotonicNs();
-}
+void PowerOn(void* record);
 
 // The card of one Windows directory, known by the $WINDIR it was made for.
 struct Mapping {
@@ -167,21 +149,21 @@ bool IsEmuPort(std::uint16_t port) {
 
 std::uint16_t EmuRead(CardState& s, std::uint16_t port) {
     if (port == kEmuPointerPort)
-        return Load(s.pointer);
+        return LoadRelaxed(s.pointer);
     const int data = EmuDataIndex(port);
-    const std::uint16_t pointer = Load(s.pointer);
+    const std::uint16_t pointer = LoadRelaxed(s.pointer);
     if (data == 2 && pointer == kSampleCounterPointer)
         return SampleCounter(s);
-    return Load(s.emu[data][pointer]);
+    return LoadRelaxed(s.emu[data][pointer]);
 }
 
 void EmuWrite(CardState& s, std::uint16_t port, std::uint16_t value) {
     if (port == kEmuPointerPort) {
-        Store(s.pointer, value);
+        StoreRelaxed(s.pointer, value);
         return;
     }
     // The sample counter cannot be set: a write there is kept but never read back.
-    Store(s.emu[EmuDataIndex(port)][Load(s.pointer)], value);
+    StoreRelaxed(s.emu[EmuDataIndex(port)][LoadRelaxed(s.pointer)], value);
 }
 
 } // namespace
@@ -193,71 +175,122 @@ namespace {
 // The eight-bit devices: the mixer.
 std::uint8_t ByteIn(CardState& s, std::uint16_t port) {
     if (port == kMixerIndexPort)
-        return Load(s.mixer_index);
+        return LoadRelaxed(s.mixer_index);
     if (port == kMixerDataPort)
-        return Load(s.mixer[Load(s.mixer_index)]);
+        return LoadRelaxed(s.mixer[LoadRelaxed(s.mixer_index)]);
     return 0xFF;
 }
 
 void ByteOut(CardState& s, std::uint16_t port, std::uint8_t value) {
     if (port == kMixerIndexPort) {
-        Store(s.mixer_index, value);
+        StoreRelaxed(s.mixer_index, value);
     } else if (port == kMixerDataPort) {
-        const std::uint8_t index = Load(s.mixer_index);
+        const std::uint8_t index = LoadRelaxed(s.mixer_index);
         if (index == kMixerResetRegister)
             ResetMixer(s);
         else
-            Store(s.mixer[index], value);
+            StoreRelaxed(s.mixer[index], value);
     }
+}
+
+// The ports as one record decodes them.
+std::uint8_t RecordIn8(CardState& s, std::uint16_t port) {
+    // A byte read of a 16-bit EMU8000 port sees its low byte.
+    if (IsEmuPort(port))
+        return static_cast<std::uint8_t>(EmuRead(s, port));
+    return ByteIn(s, port);
+}
+
+void RecordOut8(CardState& s, std::uint16_t port, std::uint8_t value) {
+    if (IsEmuPort(port)) {
+        // A byte write of a 16-bit EMU8000 port sets its low byte.
+        const std::uint16_t old = EmuRead(s, port);
+        EmuWrite(s, port, static_cast<std::uint16_t>((old & 0xFF00) | value));
+        return;
+    }
+    ByteOut(s, port, value);
+}
+
+std::uint16_t RecordIn16(CardState& s, std::uint16_t port) {
+    if (IsEmuPort(port))
+        return EmuRead(s, port);
+    // Eight-bit devices see a 16-bit access as two byte cycles, low port first.
+    const std::uint8_t low = ByteIn(s, port);
+    const std::uint8_t high = ByteIn(s, static_cast<std::uint16_t>(port + 1));
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+void RecordOut16(CardState& s, std::uint16_t port, std::uint16_t value) {
+    if (IsEmuPort(port)) {
+        EmuWrite(s, port, value);
+        return;
+    }
+    ByteOut(s, port, static_cast<std::uint8_t>(value & 0xFF));
+    ByteOut(s, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+// The ports of one record, before anyone else can reach it: what the card's power-on writes
+// through. No lock: the record is being made, or renewed under its lock.
+class RecordBus final : public platform::PortBus {
+public:
+    explicit RecordBus(CardState& s) : s_(s) {}
+    std::uint8_t In8(std::uint16_t port) override { return RecordIn8(s_, port); }
+    void Out8(std::uint16_t port, std::uint8_t value) override { RecordOut8(s_, port, value); }
+    std::uint16_t In16(std::uint16_t port) override { return RecordIn16(s_, port); }
+    void Out16(std::uint16_t port, std::uint16_t value) override { RecordOut16(s_, port, value); }
+    void DisableInterrupts() override {}
+    void EnableInterrupts() override {}
+
+private:
+    CardState& s_;
+};
+
+void PowerOn(void* record) {
+    auto& s = *static_cast<CardState*>(record);
+    // The rest of the record is zero: EMU registers, pointer, mixer index.
+    for (int reg = 0; reg < 256; ++reg)
+        s.mixer[reg] = kMixerResetValues[reg];
+    s.power_on_ns = MonotonicNowNs();
+    // A powered-on card has been initialised by its driver (its reset waits on the counter
+    // that has just started).
+    RecordBus bus(s);
+    awe::CardPorts ports(bus);
+    ports.SetEmuBasePort(static_cast<std::uint16_t>(kBasePort + 0x400));
+    awe::EffectsEngine engine(ports);
+    engine.Initialise();
+}
+
+// The registers of a card just powered on, for a card that cannot be reached. Never freed:
+// another thread may still be reading it at exit.
+const CardState& PowerOnImage() {
+    static const CardState* image = [] {
+        auto* s = new CardState();
+        PowerOn(s);
+        return s;
+    }();
+    return *image;
 }
 
 } // namespace
 
 std::uint8_t In8(std::uint16_t port) {
     CardState* s = State();
-    if (!s)
-        return 0xFF;
-    // A byte read of a 16-bit EMU8000 port sees its low byte.
-    if (IsEmuPort(port))
-        return static_cast<std::uint8_t>(EmuRead(*s, port));
-    return ByteIn(*s, port);
+    return s ? RecordIn8(*s, port) : 0xFF;
 }
 
 void Out8(std::uint16_t port, std::uint8_t value) {
-    CardState* s = State();
-    if (!s)
-        return;
-    if (IsEmuPort(port)) {
-        // A byte write of a 16-bit EMU8000 port sets its low byte.
-        const std::uint16_t old = EmuRead(*s, port);
-        EmuWrite(*s, port, static_cast<std::uint16_t>((old & 0xFF00) | value));
-        return;
-    }
-    ByteOut(*s, port, value);
+    if (CardState* s = State())
+        RecordOut8(*s, port, value);
 }
 
 std::uint16_t In16(std::uint16_t port) {
     CardState* s = State();
-    if (!s)
-        return 0xFFFF;
-    if (IsEmuPort(port))
-        return EmuRead(*s, port);
-    // Eight-bit devices see a 16-bit access as two byte cycles, low port first.
-    const std::uint8_t low = ByteIn(*s, port);
-    const std::uint8_t high = ByteIn(*s, static_cast<std::uint16_t>(port + 1));
-    return static_cast<std::uint16_t>(low | (high << 8));
+    return s ? RecordIn16(*s, port) : 0xFFFF;
 }
 
 void Out16(std::uint16_t port, std::uint16_t value) {
-    CardState* s = State();
-    if (!s)
-        return;
-    if (IsEmuPort(port)) {
-        EmuWrite(*s, port, value);
-        return;
-    }
-    ByteOut(*s, port, static_cast<std::uint8_t>(value & 0xFF));
-    ByteOut(*s, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+    if (CardState* s = State())
+        RecordOut16(*s, port, value);
 }
 
 void DisableInterrupts() {
@@ -285,15 +318,15 @@ std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port) {
     if (data < 0)
         return 0xFFFF;
     if (!s)
-        return 0;
+        return LoadRelaxed(PowerOnImage().emu[data][pointer]);
     if (data == 2 && pointer == kSampleCounterPointer)
         return SampleCounter(*s);
-    return Load(s->emu[data][pointer]);
+    return LoadRelaxed(s->emu[data][pointer]);
 }
 
 std::uint8_t PeekMixerRegister(std::uint8_t reg) {
     CardState* s = State();
-    return s ? Load(s->mixer[reg]) : kMixerResetValues[reg];
+    return s ? LoadRelaxed(s->mixer[reg]) : kMixerResetValues[reg];
 }
 
 void PowerCycle() {

@@ -5,6 +5,13 @@
 //
 // The record lives in the Windows directory of the moment: when $WINDIR changes, the next access
 // reaches the card of the new directory.
+//
+// Power-on (a new record, or `awe32ctl reset`) leaves the card as its driver's initialisation
+// does: the effects engine reset with its initialisation array at load, the equalizer flat
+// (bass 5, treble 5), chorus "Chorus 3" and reverb "Hall 2" (awe::kPowerOnChorusType and
+// kPowerOnReverbType); the mixer at the SB16's reset values.
+#include "card/card.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +19,6 @@
 
 namespace card {
 
-inline constexpr std::uint16_t kBasePort = 0x220;
 inline constexpr std::uint16_t kMixerIndexPort = kBasePort + 0x4;
 inline constexpr std::uint16_t kMixerDataPort = kBasePort + 0x5;
 // EMU8000 data ports 0 to 3 and its pointer port.
@@ -40,19 +46,7 @@ void Out16(std::uint16_t port, std::uint16_t value);
 void DisableInterrupts();
 void EnableInterrupts();
 
-// What a register holds, read without touching the pointer register or the lock: how the card's
-// sound engine follows the effects engine and the mixer. `data_port` is one of kEmuDataPorts;
-// an undecoded port reads 0xFFFF. A card that cannot be reached reads as after power-on.
-std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port);
-std::uint8_t PeekMixerRegister(std::uint8_t reg);
-
-// Power off and on: every register back to its power-on value, the counter from zero.
-void PowerCycle();
-
 // The state file of the current Windows directory.
 std::filesystem::path StatePath();
-// Why the card is not on the bus (its state file could not be created, reserved or mapped, or
-// its lock is held by a stopped or hung process); empty when it is.
-std::string StateError();
 
 } // namespace card

@@ -1,6 +1,6 @@
 #include "effects/effectsmanager.h"
 
-#include "access/emu8000.h"
+#include "access/effectsengine.h"
 #include "controls/chklist.h"
 #include "controls/newslide.h"
 #include "controls/newspin.h"
@@ -87,11 +87,6 @@ std::uint16_t RowValue(const QString& row) {
     bool ok = false;
     const uint value = row.mid(tab + 1, 4).toUInt(&ok, 16);
     return ok ? static_cast<std::uint16_t>(value) : 0;
-}
-
-QString RowWithValue(const QString& row, std::uint16_t value) {
-    const qsizetype tab = row.indexOf(kTab);
-    return (tab < 0 ? row + kTab : row.left(tab + 1)) + Hex4(value);
 }
 
 QString RowName(const QString& row) {
@@ -241,13 +236,25 @@ void EffectsManager::FillParameterRows() {
     RList->clear();
     for (int r = 0; r < kReverbRows; ++r) {
         // A section with fewer names leaves the remaining rows named by number.
-        const QString name = r < static_cast<int>(ctx_.ReverbParameterNames.size())
-                                 ? platform::FromWindowsText(ctx_.ReverbParameterNames[r])
-                                 : QStringLiteral("Parameter %1").arg(r + 1);
-        RList->addItem(ParameterRow(name, awe::CustomReverb.words[r]));
+        row_names_[r] = r < static_cast<int>(ctx_.ReverbParameterNames.size())
+                            ? platform::FromWindowsText(ctx_.ReverbParameterNames[r])
+                            : QStringLiteral("Parameter %1").arg(r + 1);
+        RList->addItem(QString());
     }
+    rows_ = ctx_.Effects.CustomReverb;
+    DrawRows();
     current_row_ = 0;
     RList->SetItemIndex(0);
+}
+
+void EffectsManager::DrawRow(int row) {
+    if (row >= 0 && row < RList->count())
+        RList->item(row)->setText(ParameterRow(row_names_[row], rows_.words[row]));
+}
+
+void EffectsManager::DrawRows() {
+    for (int r = 0; r < kReverbRows; ++r)
+        DrawRow(r);
 }
 
 void EffectsManager::ApplySelections() {
@@ -294,7 +301,7 @@ void EffectsManager::SaveCustomVariation(VariationKind kind) {
     RecordBytes record;
     if (kind == VariationKind::Reverb) {
         ReverbVariation v{name, {}};
-        v.parameters.words = RowValues();
+        v.parameters = rows_;
         record = EncodeReverb(v);
     } else {
         const ChorusFields fields = chorus_view_.Values();
@@ -380,18 +387,19 @@ void EffectsManager::CstReverbChange() {
     const int i = CstReverb->currentIndex();
     ctx_.ReverbVariation = i;
     const bool custom = i >= kFirstCustomEntry;
+    awe::EffectsEngine& effects = ctx_.Effects;
     if (custom) {
         // A record the file no longer holds leaves the block as it was.
         if (const auto v = ReadCustomReverb(i - kFirstCustomEntry))
-            awe::CustomReverb = v->parameters;
+            effects.CustomReverb = v->parameters;
     } else {
-        awe::CopyReverbPreset(i);
+        effects.CopyReverbPreset(i);
     }
     RRename->setEnabled(custom);
     RDelete->setEnabled(custom);
-    for (int r = 0; r < kReverbRows && r < RList->count(); ++r)
-        RList->item(r)->setText(RowWithValue(RList->item(r)->text(), awe::CustomReverb.words[r]));
-    awe::ApplyCustomReverb();
+    rows_ = effects.CustomReverb;
+    DrawRows();
+    effects.ApplyCustomReverb();
     current_row_ = 0;
     RList->SetItemIndex(0);
     RListChange();
@@ -401,52 +409,46 @@ void EffectsManager::cstChorusChange() {
     const int i = cstChorus->currentIndex();
     ctx_.ChorusVariation = i;
     const bool custom = i >= kFirstCustomEntry;
+    awe::EffectsEngine& effects = ctx_.Effects;
     if (custom) {
         // The last two 32-bit words are not stored: they keep the values of type 0.
-        awe::CopyChorusPreset(0);
+        effects.CopyChorusPreset(0);
         if (const auto v = ReadCustomChorus(i - kFirstCustomEntry)) {
-            awe::CustomChorus.words = v->words;
-            awe::CustomChorus.dwords[0] = v->dwords[0];
-            awe::CustomChorus.dwords[1] = v->dwords[1];
+            effects.CustomChorus.words = v->words;
+            effects.CustomChorus.dwords[0] = v->dwords[0];
+            effects.CustomChorus.dwords[1] = v->dwords[1];
         }
     } else {
-        awe::CopyChorusPreset(i);
+        effects.CopyChorusPreset(i);
     }
     CRename->setEnabled(custom);
     CDelete->setEnabled(custom);
-    awe::ApplyCustomChorus();
+    effects.ApplyCustomChorus();
     ShowChorusBlock();
 }
 
 void EffectsManager::ShowChorusBlock() {
-    chorus_view_.Show(
-        {awe::CustomChorus.words, {awe::CustomChorus.dwords[0], awe::CustomChorus.dwords[1]}});
+    const awe::ChorusParameterBlock& chorus = ctx_.Effects.CustomChorus;
+    chorus_view_.Show({chorus.words, {chorus.dwords[0], chorus.dwords[1]}});
 }
 
 // --- the parameter rows and their editors ---
 
-std::array<std::uint16_t, kReverbRows> EffectsManager::RowValues() const {
-    std::array<std::uint16_t, kReverbRows> values{};
-    for (int r = 0; r < kReverbRows && r < RList->count(); ++r)
-        values[r] = RowValue(RList->item(r)->text());
-    return values;
-}
-
 void EffectsManager::SetRowValue(int row, std::uint16_t value) {
-    if (row < 0 || row >= RList->count())
+    if (row < 0 || row >= kReverbRows || row >= RList->count())
         return;
-    RList->item(row)->setText(RowWithValue(RList->item(row)->text(), value));
+    rows_.words[row] = value;
+    DrawRow(row);
     RList->SetItemIndex(row);
 }
 
 void EffectsManager::RListChange() {
     const int row = RList->ItemIndex();
-    if (row < 0)
+    if (row < 0 || row >= kReverbRows)
         return;
     current_row_ = row;
-    const QString text = RList->item(row)->text();
-    Parameter->setTitle(QStringLiteral("Parameter: ") + RowName(text));
-    const std::uint16_t value = RowValue(text);
+    Parameter->setTitle(QStringLiteral("Parameter: ") + row_names_[row]);
+    const std::uint16_t value = rows_.words[row];
     // Loading a row's value into the editors never writes it back into the row.
     loading_row_ = true;
     SpinRVal->SetValue(value);
@@ -480,30 +482,31 @@ void EffectsManager::CaptureOn() {
 }
 
 void EffectsManager::RTestClick() {
-    awe::CustomReverb.words = RowValues();
-    awe::ApplyCustomReverb();
+    ctx_.Effects.CustomReverb = rows_;
+    ctx_.Effects.ApplyCustomReverb();
     CaptureOn();
 }
 
 void EffectsManager::BTestChorusClick() {
     const ChorusFields fields = chorus_view_.Values();
-    awe::CustomChorus.words = fields.words;
-    awe::CustomChorus.dwords[0] = fields.dwords[0];
-    awe::CustomChorus.dwords[1] = fields.dwords[1];
-    awe::ApplyCustomChorus();
+    awe::ChorusParameterBlock& chorus = ctx_.Effects.CustomChorus;
+    chorus.words = fields.words;
+    chorus.dwords[0] = fields.dwords[0];
+    chorus.dwords[1] = fields.dwords[1];
+    ctx_.Effects.ApplyCustomChorus();
     CaptureOn();
 }
 
 void EffectsManager::EfxResetClick() {
-    awe::ResetEffectsEngine();
+    ctx_.Effects.ResetEffectsEngine();
     station::ApplyMidiEqualizer(ctx_);
 }
 
 // --- import and export ---
 
 void EffectsManager::ShowReverbWords(const std::array<std::uint16_t, kReverbRows>& words) {
-    for (int r = 0; r < kReverbRows && r < RList->count(); ++r)
-        RList->item(r)->setText(RowWithValue(RList->item(r)->text(), words[r]));
+    rows_.words = words;
+    DrawRows();
     current_row_ = 0;
     RList->SetItemIndex(0);
     RListChange();
@@ -535,13 +538,13 @@ void EffectsManager::RImportClick() {
     const EffectImport imported = ParseEffectFile(bytes, file_size);
     if (const auto* reverb = std::get_if<ReverbImport>(&imported)) {
         if (reverb->from_sysex)
-            awe::CustomReverb.words = reverb->words;
+            ctx_.Effects.CustomReverb.words = reverb->words;
         ShowReverbWords(reverb->words);
         RTest->setFocus();
     } else if (const auto* chorus = std::get_if<ChorusImport>(&imported)) {
         if (chorus->from_sysex) {
-            awe::CustomChorus.words = chorus->words;
-            awe::CustomChorus.dwords = {chorus->dwords[0], chorus->dwords[1], 0x8000, 0};
+            ctx_.Effects.CustomChorus.words = chorus->words;
+            ctx_.Effects.CustomChorus.dwords = {chorus->dwords[0], chorus->dwords[1], 0x8000, 0};
             ShowChorusBlock();
         } else {
             chorus_view_.Show({chorus->words, chorus->dwords});
@@ -561,7 +564,7 @@ void EffectsManager::ExportSysex(VariationKind kind) {
         return;
     const ChorusFields fields = chorus_view_.Values();
     const sysex::Bytes message = kind == VariationKind::Reverb
-                                     ? ReverbSysex(RowValues())
+                                     ? ReverbSysex(rows_.words)
                                      : ChorusSysex(fields.words, fields.dwords);
     // Errors of the export are not reported.
     station::WriteSysexFile(*path, message);

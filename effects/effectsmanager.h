@@ -3,6 +3,7 @@
 // variations in REVERB.DAT and CHORUS.DAT, the editors of their register values, the test
 // buttons, the effects engine reset, import of effect files and export as configuration SysEx.
 // Every selection goes into the EMU8000 at once.
+#include "access/emu8000.h"
 #include "effects/chorusview.h"
 #include "effects/variationfile.h"
 #include "station/context.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QComboBox;
 class QGroupBox;
@@ -30,14 +32,13 @@ class TSpinEd;
 namespace effects {
 
 inline constexpr int kReverbRows = 28;
+static_assert(kReverbRows == std::tuple_size_v<decltype(awe::ReverbParameterBlock::words)>);
 
-// A parameter row: the name, one tab, four upper-case hexadecimal digits.
+// A parameter row as drawn: the name, one tab, four upper-case hexadecimal digits.
 QString ParameterRow(const QString& name, std::uint16_t value);
-// The four characters after the first tab read as hexadecimal; 0 when they are not.
+// What a drawn row shows: the four characters after the first tab read as hexadecimal (0
+// when they are not), and the text before the first tab.
 std::uint16_t RowValue(const QString& row);
-// The row's text up to and including its first tab, then `value`.
-QString RowWithValue(const QString& row, std::uint16_t value);
-// The text of a row before its first tab.
 QString RowName(const QString& row);
 
 class EffectsManager : public QObject {
@@ -84,8 +85,8 @@ public:
     std::function<void()> CheckCaptureBox;
 
     int CurrentRow() const { return current_row_; }
-    // The values the rows hold.
-    std::array<std::uint16_t, kReverbRows> RowValues() const;
+    // The values the rows show: the page's reverb block.
+    const std::array<std::uint16_t, kReverbRows>& RowValues() const { return rows_.words; }
 
     QGroupBox* GroupReverb;
     QComboBox* CstReverb;
@@ -126,10 +127,17 @@ private:
     // Rows from the given words; row 0 current and selected, its value in the editors.
     void ShowReverbWords(const std::array<std::uint16_t, kReverbRows>& words);
     void SetRowValue(int row, std::uint16_t value);
+    void DrawRow(int row);
+    void DrawRows();
     void ShowChorusBlock();
     void CaptureOn();
 
     station::AppContext& ctx_;
+    // The page's model: the 28 words the rows show and the editors change, and the rows'
+    // names. The rows are drawn from them and never read back. The effects engine's custom
+    // block takes the words on "Test Reverb", a selection or a SysEx import.
+    awe::ReverbParameterBlock rows_{};
+    std::array<QString, kReverbRows> row_names_;
     ChorusView chorus_view_;
     int current_row_ = 0;
     bool loading_row_ = false;

@@ -108,7 +108,7 @@ void Instruments::FillInstrumentList(int manual) {
     list->clear();
     for (int program = 0; program < station::kPrograms; ++program)
         list->addItem(InstrumentEntry(
-            program, awe::AweGetInstrumentName(bank, static_cast<std::uint16_t>(program))));
+            program, ctx_.Manager.AweGetInstrumentName(bank, static_cast<std::uint16_t>(program))));
     list->setCurrentIndex(selected);
     SendBankAndProgram(manual);
 }
@@ -155,9 +155,9 @@ void Instruments::SelectSynChange() {
     // The device is closed while the card changes banks: the refresh sends nothing to it.
     station::DeviceClosed closed(ctx_.Midi);
     platform::WaitCursor wait;
-    awe::AweSetEmulation(static_cast<std::uint16_t>(emulation));
+    ctx_.Manager.AweSetEmulation(static_cast<std::uint16_t>(emulation));
     ctx_.SbwinIni->WriteInteger(sbwin::kAwe32, sbwin::kSynthesizer, emulation);
-    awe::AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
+    ctx_.Manager.AweGetDramInfo(ctx_.DramTotal, ctx_.DramFree);
     if (ctx_.ShowMemoryGauge)
         ctx_.ShowMemoryGauge();
     RefreshInstruments();

@@ -93,8 +93,8 @@ struct MixerPanel::LevelRow {
     const char* hint; // nullptr: none
     int rest;         // where a thumb double-click puts it; -1: it stays
     std::size_t preset_value;
-    std::uint8_t (*get)();
-    void (*set)(std::uint8_t);
+    std::uint8_t (*get)(const awe::CardPorts& ports);
+    void (*set)(const awe::CardPorts& ports, std::uint8_t level);
 };
 
 namespace {
@@ -240,10 +240,10 @@ void MixerPanel::RefreshMixerPanel() {
     // the panel keeps the chip's two channels alike.
     for (const std::size_t i : kRefreshOrder) {
         const Level& level = levels_[i];
-        level.slider->SetValue(level.row->get());
+        level.slider->SetValue(level.row->get(ctx_.Card));
         level.value->setText(QString::number(level.slider->Value()));
     }
-    ShowGain(awe::MixerGetGain());
+    ShowGain(awe::MixerGetGain(ctx_.Card));
 }
 
 void MixerPanel::SetStartEqualizer(int treble, int bass) {
@@ -276,11 +276,11 @@ void MixerPanel::ShowGain(std::uint8_t factor) {
 
 void MixerPanel::SetGain(std::uint8_t factor) {
     ShowGain(factor);
-    awe::MixerSetGain(factor);
+    awe::MixerSetGain(ctx_.Card, factor);
 }
 
 void MixerPanel::LevelValueChange(const Level& level) {
-    level.row->set(LowByte(level.slider));
+    level.row->set(ctx_.Card, LowByte(level.slider));
     level.value->setText(QString::number(level.slider->Value()));
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 // The state that the groups of the main window share. Each group gets the context by
 // reference; a test builds one of its own and hands it to the group under test.
+#include "access/awemanager.h"
+#include "access/cardports.h"
+#include "access/effectsengine.h"
+#include "access/errorreporter.h"
 #include "platform/windows/inifile.h"
+#include "platform/windows/ports.h"
 #include "station/midiout.h"
 
 #include <array>
@@ -40,15 +45,22 @@ struct ManualSettings {
 };
 
 struct AppContext {
-    explicit AppContext(MidiOutput& midi) : Midi(midi) {}
+    // `bus`: the card's, as the start opened it (a test's own bus in a test).
+    AppContext(MidiOutput& midi, platform::PortBus& bus)
+        : Midi(midi), Card(bus), Effects(Card), Manager(ManagerReporter) {}
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
     // The one sender of every MIDI message, with its route.
     MidiOutput& Midi;
 
-    // The EMU base port is the access layer's process-wide awe::EmuBasePort; the current
-    // custom effect blocks are awe::CustomReverb and awe::CustomChorus.
+    // The card's ports with the EMU base port, MERIDOLA's effects engine (the current custom
+    // reverb and chorus blocks, the equalizer array) and its manager binding, whose failures
+    // are message boxes.
+    awe::CardPorts Card;
+    awe::EffectsEngine Effects;
+    awe::MessageBoxReporter ManagerReporter;
+    awe::AweManager Manager;
 
     std::array<ManualSettings, 2> Manuals{};
     int SelectedManual = kUpperManual;

@@ -1,19 +1,20 @@
 #include "station/midieq.h"
 
-#include "access/emu8000.h"
+#include "access/effectsengine.h"
 
 namespace station {
 
 void ApplyMidiEqualizer(AppContext& ctx) {
-    awe::ApplyEmuEqualizer(ctx.EqBass, ctx.EqTreble);
+    awe::EffectsEngine& effects = ctx.Effects;
+    effects.ApplyEmuEqualizer(ctx.EqBass, ctx.EqTreble);
     if (ctx.ChorusVariation > awe::kChorusTypes - 1)
-        awe::ApplyCustomChorus();
+        effects.ApplyCustomChorus();
     else
-        awe::ApplyChorusPreset(ctx.ChorusVariation);
+        effects.ApplyChorusPreset(ctx.ChorusVariation);
     if (ctx.ReverbVariation > awe::kReverbTypes - 1)
-        awe::ApplyCustomReverb();
+        effects.ApplyCustomReverb();
     else
-        awe::ApplyReverbPreset(ctx.ReverbVariation);
+        effects.ApplyReverbPreset(ctx.ReverbVariation);
 }
 
 } // namespace station

@@ -1,6 +1,5 @@
 #include "station/midiout.h"
 
-#include "access/awemanager.h"
 #include "platform/windows/midiout.h"
 #include "platform/windows/userservices.h"
 
@@ -29,7 +28,8 @@ std::uint32_t PackShortMessage(std::uint16_t kind, std::uint16_t channel, std::u
            static_cast<std::uint32_t>(data1) * 256 + static_cast<std::uint32_t>(data2) * 65536;
 }
 
-MidiOutput::MidiOutput() : MidiOutput([](std::uint32_t message) { awe::AweSendMidi(message); }) {}
+MidiOutput::MidiOutput(awe::AweManager& manager)
+    : MidiOutput([&manager](std::uint32_t message) { manager.AweSendMidi(message); }) {}
 
 MidiOutput::MidiOutput(ManagerSender manager) : manager_(std::move(manager)) {}
 

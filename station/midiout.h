@@ -2,6 +2,7 @@
 // MIDI output routing: the one sender every note, controller, NRPN and pitch bend of MERIDOLA
 // leaves through. The route is either the card's manager library (message 401) or one of the
 // system's MIDI output devices; at most one is active, and with neither nothing is sent.
+#include "access/awemanager.h"
 #include "platform/windows/mmsystem.h"
 
 #include <cstdint>
@@ -31,10 +32,10 @@ std::uint32_t PackShortMessage(std::uint16_t kind, std::uint16_t channel, std::u
 
 class MidiOutput {
 public:
-    // Where the manager route goes; the default is awe::AweSendMidi. Tests pass a recorder.
+    // Where the manager route goes: a manager binding's message 401, or a test's recorder.
     using ManagerSender = std::function<void(std::uint32_t message)>;
 
-    MidiOutput();
+    explicit MidiOutput(awe::AweManager& manager);
     explicit MidiOutput(ManagerSender manager);
     ~MidiOutput(); // closes an open device (with its All Notes Off)
     MidiOutput(const MidiOutput&) = delete;

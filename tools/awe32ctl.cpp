@@ -1,14 +1,14 @@
 // awe32ctl: the sound card as a user of this machine sees it. `status` reads the card through
 // the ports, as MERIDOLA and QUINTARO do, and prints it as JSON; `reset` powers it off and on.
+#include "access/cardports.h"
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/card.h"
 #include "card/enginestate.h"
 #include "card/managerstate.h"
 #include "card/recorderstate.h"
 #include "card/synth.h"
-#include "card/virtualcard.h"
 #include "platform/program/commandline.h"
-#include "platform/windows/ports.h"
 #include "platform/windows/windir.h"
 #include "programs/midibridge/bridgestatus.h"
 #include "programs/midirecorder/recordercontrol.h"
@@ -56,16 +56,12 @@ int Fail(const std::string& reason) {
     return 2;
 }
 
-// Reaches the card where it sits on the bus.
-void AddressTheCard() {
-    awe::EmuBasePort = card::kBasePort + 0x400;
-}
-
-std::uint8_t ReadMixerRegister(std::uint8_t reg) {
-    const auto sb_base = static_cast<std::uint16_t>(awe::EmuBasePort - 0x400);
-    platform::InterruptsDisabled guard; // index and data as one operation
-    platform::PortOut8(static_cast<std::uint16_t>(sb_base + 4), reg);
-    return platform::PortIn8(static_cast<std::uint16_t>(sb_base + 5));
+std::uint8_t ReadMixerRegister(const awe::CardPorts& ports, std::uint8_t reg) {
+    const auto sb_base = static_cast<std::uint16_t>(ports.EmuBasePort() - 0x400);
+    platform::PortBus& bus = ports.Bus();
+    platform::InterruptsDisabled guard(bus); // index and data as one operation
+    bus.Out8(static_cast<std::uint16_t>(sb_base + 4), reg);
+    return bus.In8(static_cast<std::uint16_t>(sb_base + 5));
 }
 
 std::string HexKey(unsigned number) {
@@ -75,52 +71,52 @@ std::string HexKey(unsigned number) {
 }
 
 // One function a key of the report, in the order they are printed.
-void StatusBasePort(tools::JsonWriter& json) {
+void StatusBasePort(tools::JsonWriter& json, const awe::CardPorts&) {
     json.Field("base_port", card::kBasePort);
 }
 
-void StatusMixer(tools::JsonWriter& json) {
+void StatusMixer(tools::JsonWriter& json, const awe::CardPorts& ports) {
     json.Object("mixer", [&] {
-        json.Field("master", awe::MixerGetMaster());
-        json.Field("voice", awe::MixerGetVoice());
-        json.Field("midi", awe::MixerGetMidi());
-        json.Field("treble", awe::MixerGetTreble());
-        json.Field("bass", awe::MixerGetBass());
-        json.Field("gain", awe::MixerGetGain());
+        json.Field("master", awe::MixerGetMaster(ports));
+        json.Field("voice", awe::MixerGetVoice(ports));
+        json.Field("midi", awe::MixerGetMidi(ports));
+        json.Field("treble", awe::MixerGetTreble(ports));
+        json.Field("bass", awe::MixerGetBass(ports));
+        json.Field("gain", awe::MixerGetGain(ports));
         json.Object("raw", [&] {
             for (unsigned reg = 0x30; reg <= 0x47; ++reg)
-                json.Field(HexKey(reg), ReadMixerRegister(static_cast<std::uint8_t>(reg)));
+                json.Field(HexKey(reg), ReadMixerRegister(ports, static_cast<std::uint8_t>(reg)));
         });
     });
 }
 
-void StatusEmu(tools::JsonWriter& json) {
+void StatusEmu(tools::JsonWriter& json, const awe::CardPorts& ports) {
     json.Object("emu", [&] {
         std::vector<std::uint16_t> reverb;
         for (const auto& reg : awe::kReverbRegisters)
-            reverb.push_back(awe::EmuReadWord(reg.pointer, reg.data_port));
+            reverb.push_back(awe::EmuReadWord(ports, reg.pointer, reg.data_port));
         json.NumberArray("reverb", reverb);
 
         // Entries 0..2 are words, 3..6 whole 32-bit registers.
         std::vector<std::uint32_t> chorus;
         for (std::size_t i = 0; i < awe::kChorusRegisters.size(); ++i) {
             const auto& reg = awe::kChorusRegisters[i];
-            chorus.push_back(i < 3 ? awe::EmuReadWord(reg.pointer, reg.data_port)
-                                   : awe::EmuReadDword(reg.pointer, reg.data_port));
+            chorus.push_back(i < 3 ? awe::EmuReadWord(ports, reg.pointer, reg.data_port)
+                                   : awe::EmuReadDword(ports, reg.pointer, reg.data_port));
         }
         json.NumberArray("chorus", chorus);
 
         std::vector<std::uint16_t> engine;
         for (int i = 0; i < static_cast<int>(awe::BaseInitArray.size()); ++i) {
             const auto reg = awe::InitArrayAddress(i);
-            engine.push_back(awe::EmuReadWord(reg.pointer, reg.data_port));
+            engine.push_back(awe::EmuReadWord(ports, reg.pointer, reg.data_port));
         }
         json.NumberArray("engine", engine);
     });
 }
 
 // Sizes in K as the manager binding reports them: words divided by 512.
-void StatusMemory(tools::JsonWriter& json) {
+void StatusMemory(tools::JsonWriter& json, const awe::CardPorts&) {
     const card::ManagerStatus status = card::ReadManagerStatus();
     json.Object("memory", [&] {
         json.Field("total_k", static_cast<std::int32_t>(status.memory.total_words) / 512);
@@ -143,7 +139,7 @@ std::string Utf8FromLatin1(const std::string& text) {
     return out;
 }
 
-void StatusBanks(tools::JsonWriter& json) {
+void StatusBanks(tools::JsonWriter& json, const awe::CardPorts&) {
     const card::ManagerStatus status = card::ReadManagerStatus();
     json.Key("banks");
     json.BeginArray();
@@ -161,7 +157,7 @@ void StatusBanks(tools::JsonWriter& json) {
 // Read before anything is printed, so that a record that cannot be read fails the command.
 card::SynthStatus g_synth_status;
 
-void StatusMidi(tools::JsonWriter& json) {
+void StatusMidi(tools::JsonWriter& json, const awe::CardPorts&) {
     const card::SynthStatus& status = g_synth_status;
     json.Object("midi", [&] {
         json.Field("received", status.received);
@@ -198,13 +194,13 @@ void EngineFields(tools::JsonWriter& json, const card::EngineStatus& status) {
     json.Field("period_frames", status.period_frames);
 }
 
-void StatusEngine(tools::JsonWriter& json) {
+void StatusEngine(tools::JsonWriter& json, const awe::CardPorts&) {
     const card::EngineStatus status = card::ReadEngineStatus();
     json.Object("engine", [&] { EngineFields(json, status); });
 }
 
 // The MIDI bridge of this Windows directory: whether it runs, its ports and what it did.
-void StatusBridge(tools::JsonWriter& json) {
+void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
     const auto windir = platform::WindowsDirectory();
     const bool running = platform::MidiBridgeRunning(windir);
     json.Object("bridge", [&] {
@@ -243,7 +239,7 @@ void StatusBridge(tools::JsonWriter& json) {
     });
 }
 
-using StatusSection = void (*)(tools::JsonWriter&);
+using StatusSection = void (*)(tools::JsonWriter&, const awe::CardPorts&);
 const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,    StatusMemory,
                                          StatusBanks,    StatusMidi,  StatusEngine, StatusBridge};
 
@@ -266,11 +262,13 @@ int Status(const Arguments& args) {
                   << '\n';
         return 1;
     }
-    AddressTheCard();
+    // The card where it sits on the bus.
+    awe::CardPorts ports(card::Open());
+    ports.SetEmuBasePort(static_cast<std::uint16_t>(card::kBasePort + 0x400));
     tools::JsonWriter json(std::cout);
     json.BeginObject();
     for (StatusSection section : kStatusSections)
-        section(json);
+        section(json, ports);
     json.EndObject();
     json.Finish();
     return std::cout.good() ? 0 : 1;

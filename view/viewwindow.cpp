@@ -1,4 +1,5 @@
 #include "view/viewwindow.h"
+#include "card/monotonicclock.h"
 
 #include "programs/midirecorder/recordercontrol.h"
 #include "view/cardpanel.h"

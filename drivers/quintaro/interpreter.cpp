@@ -1,9 +1,7 @@
 #include "drivers/quintaro/interpreter.h"
 
 #include "access/awemanager.h"
-#include "access/emu8000.h"
 #include "access/mixerchip.h"
-#include "platform/windows/ports.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/userservices.h"
 #include "platform/windows/waitcursor.h"
@@ -19,9 +17,6 @@
 namespace quintaro {
 
 namespace {
-
-// The card is taken at the standard base port: the access layer's EmuBasePort keeps its
-// initial 0x620 here, as the driver reads no setting for it.
 
 using Body = std::span<const std::uint8_t>;
 
@@ -39,17 +34,20 @@ bool Record(std::string_view section, std::string_view key, std::string_view val
 }
 
 // Register writes that did not reach the card are a failure of the message.
-void CheckCardReached() {
-    if (const std::string problem = platform::Ports().Problem(); !problem.empty())
+void CheckCardReached(const DriverState& driver) {
+    if (const std::string problem = driver.ports.Bus().Problem(); !problem.empty())
         throw std::runtime_error("the card cannot be reached: " + problem);
 }
 
 // Closes the manager library at the end of a message that opened it, also when it fails.
 struct ManagerClose {
-    ManagerClose() = default;
+    explicit ManagerClose(awe::AweManager& manager) : manager_(manager) {}
     ManagerClose(const ManagerClose&) = delete;
     ManagerClose& operator=(const ManagerClose&) = delete;
-    ~ManagerClose() { awe::AweClose(); }
+    ~ManagerClose() { manager_.AweClose(); }
+
+private:
+    awe::AweManager& manager_;
 };
 
 std::string Decimal(int value) {
@@ -58,18 +56,18 @@ std::string Decimal(int value) {
     return text;
 }
 
-void ApplyReverb(Body body) {
+void ApplyReverb(DriverState& driver, Body body) {
     const sysex::Bytes record = sysex::UnpackSevenBit(body);
     // A block holds 56 bytes; whatever a longer body unpacks to beyond them is dropped.
-    const std::size_t bytes = std::min(record.size(), sizeof awe::CustomReverb.words);
+    const std::size_t bytes = std::min(record.size(), sizeof driver.effects.CustomReverb.words);
     for (std::size_t i = 0; i < bytes; ++i) {
-        std::uint16_t& word = awe::CustomReverb.words[i / 2];
+        std::uint16_t& word = driver.effects.CustomReverb.words[i / 2];
         if (i % 2 == 0)
             word = static_cast<std::uint16_t>((word & 0xFF00) | record[i]);
         else
             word = static_cast<std::uint16_t>((word & 0x00FF) | (record[i] << 8));
     }
-    awe::ApplyCustomReverb();
+    driver.effects.ApplyCustomReverb();
 }
 
 std::uint32_t LittleEndian(const sysex::Bytes& bytes, std::size_t at, std::size_t width) {
@@ -79,11 +77,11 @@ std::uint32_t LittleEndian(const sysex::Bytes& bytes, std::size_t at, std::size_
     return value;
 }
 
-void ApplyChorus(Body body) {
+void ApplyChorus(DriverState& driver, Body body) {
     const sysex::Bytes record = sysex::UnpackSevenBit(body);
     if (record.size() < sysex::kChorusRecordBytes)
         return; // a chorus record cut short is not applied at all
-    awe::ChorusParameterBlock& chorus = awe::CustomChorus;
+    awe::ChorusParameterBlock& chorus = driver.effects.CustomChorus;
     for (std::size_t i = 0; i < chorus.words.size(); ++i)
         chorus.words[i] = static_cast<std::uint16_t>(LittleEndian(record, 2 * i, 2));
     chorus.dwords[0] = LittleEndian(record, 6, 4);
@@ -91,21 +89,21 @@ void ApplyChorus(Body body) {
     // Messages carry five values; the last two registers always get these.
     chorus.dwords[2] = 0x8000;
     chorus.dwords[3] = 0;
-    awe::ApplyCustomChorus();
+    driver.effects.ApplyCustomChorus();
 }
 
 // False when the equalizer could not be recorded.
-bool ApplyMixer(Body body) {
+bool ApplyMixer(DriverState& driver, Body body) {
     if (body.size() < sysex::kMixerBodyBytes)
         return true;
     const std::uint8_t eq_treble = body[5];
     const std::uint8_t eq_bass = body[6];
-    awe::MixerSetMaster(body[0]);
-    awe::MixerSetTreble(body[1]);
-    awe::MixerSetBass(body[2]);
-    awe::MixerSetVoice(body[3]);
-    awe::MixerSetMidi(body[4]);
-    awe::ApplyEmuEqualizer(eq_bass, eq_treble);
+    awe::MixerSetMaster(driver.ports, body[0]);
+    awe::MixerSetTreble(driver.ports, body[1]);
+    awe::MixerSetBass(driver.ports, body[2]);
+    awe::MixerSetVoice(driver.ports, body[3]);
+    awe::MixerSetMidi(driver.ports, body[4]);
+    driver.effects.ApplyEmuEqualizer(eq_bass, eq_treble);
     // SBWIN.INI keeps the equalizer the card has; a setting outside 0..11 was not applied.
     // Treble, then bass, in one write of the file: one wait when another program holds it.
     bool recorded = true;
@@ -115,26 +113,27 @@ bool ApplyMixer(Body body) {
         const platform::ProfileWrite writes[] = {{sbwin::kTreble, treble}, {sbwin::kBass, bass}};
         recorded = platform::WritePrivateProfileStrings(sbwin::kAwe32, writes, kSettingsFile);
     }
-    awe::MixerSetGain(body[7]);
+    awe::MixerSetGain(driver.ports, body[7]);
     return recorded;
 }
 
-void ApplyEmulation(Body body) {
+void ApplyEmulation(DriverState& driver, Body body) {
     if (body.empty())
         return;
     const std::uint8_t emulation = body[0];
-    if (!awe::AweOpen())
+    awe::AweManager manager(driver.reporter);
+    if (!manager.AweOpen())
         return;
-    const ManagerClose close;
-    if (awe::AweGetEmulation() != emulation) {
+    const ManagerClose close(manager);
+    if (manager.AweGetEmulation() != emulation) {
         platform::WaitCursor wait;
-        awe::AweSetEmulation(emulation);
+        manager.AweSetEmulation(emulation);
         if (!Record(sbwin::kAwe32, sbwin::kSynthesizer, Decimal(emulation)))
             NotRecorded();
     }
 }
 
-void LoadUserBank(int bank, const std::string& path) {
+void LoadUserBank(DriverState& driver, int bank, const std::string& path) {
     bool recorded = true;
     if (const auto key = sbwin::UserBankKey(bank)) {
         const std::string stored = platform::GetPrivateProfileString(sbwin::kUserBank, *key, "",
@@ -146,26 +145,28 @@ void LoadUserBank(int bank, const std::string& path) {
     }
     {
         platform::WaitCursor wait;
-        if (awe::AweOpen()) {
-            awe::AweLoadBank(static_cast<std::uint16_t>(bank), path);
-            awe::AweClose();
+        awe::AweManager manager(driver.reporter);
+        if (manager.AweOpen()) {
+            manager.AweLoadBank(static_cast<std::uint16_t>(bank), path);
+            manager.AweClose();
         }
     }
     if (!recorded)
         NotRecorded();
 }
 
-void ClearUserBank(int bank) {
-    if (!awe::AweOpen())
+void ClearUserBank(DriverState& driver, int bank) {
+    awe::AweManager manager(driver.reporter);
+    if (!manager.AweOpen())
         return;
-    const ManagerClose close;
-    awe::AweClearUserBank(static_cast<std::uint16_t>(bank));
+    const ManagerClose close(manager);
+    manager.AweClearUserBank(static_cast<std::uint16_t>(bank));
     if (const auto key = sbwin::UserBankKey(bank))
         if (!Record(sbwin::kUserBank, *key, ""))
             NotRecorded();
 }
 
-void ApplyUserBank(Body body) {
+void ApplyUserBank(DriverState& driver, Body body) {
     if (body.empty())
         return;
     const int bank = body[0];
@@ -174,39 +175,39 @@ void ApplyUserBank(Body body) {
     if (std::any_of(path.begin(), path.end(), [](char c) { return c < 0x20; }))
         return;
     if (path.empty())
-        ClearUserBank(bank);
+        ClearUserBank(driver, bank);
     else
-        LoadUserBank(bank, path);
+        LoadUserBank(driver, bank, path);
 }
 
 } // namespace
 
-void ApplyConfigBuffer(const std::uint8_t* data, std::uint32_t length) {
+void ApplyConfigBuffer(DriverState& driver, const std::uint8_t* data, std::uint32_t length) {
     const sysex::ConfigPayload payload = sysex::GatherConfigPayload(data, length);
     if (!payload.is_config)
         return;
     const Body body = payload.body();
     switch (payload.kind()) {
     case sysex::kKindReverb:
-        ApplyReverb(body);
-        CheckCardReached();
+        ApplyReverb(driver, body);
+        CheckCardReached(driver);
         break;
     case sysex::kKindChorus:
-        ApplyChorus(body);
-        CheckCardReached();
+        ApplyChorus(driver, body);
+        CheckCardReached(driver);
         break;
     case sysex::kKindMixer: {
-        const bool recorded = ApplyMixer(body);
-        CheckCardReached();
+        const bool recorded = ApplyMixer(driver, body);
+        CheckCardReached(driver);
         if (!recorded)
             NotRecorded();
         break;
     }
     case sysex::kKindUserBank:
-        ApplyUserBank(body);
+        ApplyUserBank(driver, body);
         break;
     case sysex::kKindEmulation:
-        ApplyEmulation(body);
+        ApplyEmulation(driver, body);
         break;
     default:
         break;

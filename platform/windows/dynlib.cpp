@@ -50,6 +50,11 @@ HMODULE LoadLibrary(const std::string& name) {
             return nullptr;
         }
     }
+    // Loaded from where its file really lies: a module that SYSTEM/ only links to finds the
+    // libraries installed beside it (its RUNPATH is relative to its own folder).
+    std::error_code ec;
+    if (fs::path real = fs::canonical(path, ec); !ec)
+        path = real;
     dlerror();
     HMODULE module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

@@ -1,6 +1,6 @@
 #pragma once
-// Port input and output. The bus behind it is the card in the machine; tests put a
-// recording bus in its place.
+// Port input and output. The bus is a value handed to what uses it: the card's bus when a
+// program opens the card, a recording bus in a test.
 #include <cstdint>
 #include <string>
 
@@ -20,28 +20,10 @@ public:
     virtual std::string Problem() { return {}; }
 };
 
-// The bus in use: the one set with SetPortBus, otherwise the machine's own.
-PortBus& Ports();
-// Replaces the bus for this process; nullptr gives the machine's own back.
-void SetPortBus(PortBus* bus);
-
-inline std::uint8_t PortIn8(std::uint16_t port) {
-    return Ports().In8(port);
-}
-inline void PortOut8(std::uint16_t port, std::uint8_t value) {
-    Ports().Out8(port, value);
-}
-inline std::uint16_t PortIn16(std::uint16_t port) {
-    return Ports().In16(port);
-}
-inline void PortOut16(std::uint16_t port, std::uint16_t value) {
-    Ports().Out16(port, value);
-}
-
 // Processor interrupts disabled for the guard's lifetime; enabled (not restored) at its end.
 class InterruptsDisabled {
 public:
-    InterruptsDisabled() : bus_(Ports()) { bus_.DisableInterrupts(); }
+    explicit InterruptsDisabled(PortBus& bus) : bus_(bus) { bus_.DisableInterrupts(); }
     ~InterruptsDisabled() { bus_.EnableInterrupts(); }
     InterruptsDisabled(const InterruptsDisabled&) = delete;
     InterruptsDisabled& operator=(const InterruptsDisabled&) = delete;

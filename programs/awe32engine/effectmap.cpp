@@ -1,9 +1,8 @@
 #include "programs/awe32engine/effectmap.h"
 
-#include "platform/windows/ports.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace engine {
 
@@ -73,33 +72,23 @@ double Ratio(std::uint16_t value, std::uint16_t reference) {
     return (LowByte(value) + 8.0) / (LowByte(reference) + 8.0);
 }
 
-class NullBus : public platform::PortBus {
-public:
-    std::uint8_t In8(std::uint16_t) override { return 0xFF; }
-    void Out8(std::uint16_t, std::uint8_t) override {}
-    std::uint16_t In16(std::uint16_t) override { return 0xFFFF; }
-    void Out16(std::uint16_t, std::uint16_t) override {}
-    void DisableInterrupts() override {}
-    void EnableInterrupts() override {}
-};
+// A block of zeros is no setting anyone made: the card was never written (its power-on
+// writes every effect register). It is heard as the card plays after power-on.
+template <typename Block> bool AllZero(const Block& block) {
+    return block == Block{};
+}
 
-// The initialisation array of every equalizer setting, as the access layer's own tables make
-// it (run against a bus that goes nowhere), so no table is written out twice.
-struct EqualizerArrays {
-    std::array<awe::InitArray, awe::kEqualizerSettings * awe::kEqualizerSettings> arrays;
-    EqualizerArrays() {
-        NullBus bus;
-        platform::SetPortBus(&bus);
-        const awe::InitArray saved = awe::EqInitArray;
-        for (int bass = 0; bass < awe::kEqualizerSettings; ++bass)
-            for (int treble = 0; treble < awe::kEqualizerSettings; ++treble) {
-                awe::ApplyEmuEqualizer(bass, treble);
-                arrays[bass * awe::kEqualizerSettings + treble] = awe::EqInitArray;
-            }
-        awe::EqInitArray = saved;
-        platform::SetPortBus(nullptr);
-    }
-};
+// Equally near types: the power-on type when it is one of them, else the first.
+bool Better(int same, int type, int best_same, int best, int power_on_type) {
+    if (same != best_same)
+        return same > best_same;
+    return type == power_on_type && best != power_on_type;
+}
+
+// How far a setting lies from the flat middle: a tie goes to the nearest, never to an end.
+int FromFlat(int bass, int treble) {
+    return std::abs(bass - awe::kFlatEqualizer) + std::abs(treble - awe::kFlatEqualizer);
+}
 
 } // namespace
 
@@ -109,7 +98,7 @@ int NearestReverbType(const awe::ReverbParameterBlock& block) {
         int same = 0;
         for (std::size_t i = 0; i < block.words.size(); ++i)
             same += block.words[i] == awe::kReverbPresets[type].words[i];
-        if (same > best_same) {
+        if (Better(same, type, best_same, best, awe::kPowerOnReverbType)) {
             best_same = same;
             best = type;
         }
@@ -126,7 +115,7 @@ int NearestChorusType(const awe::ChorusParameterBlock& block) {
             same += block.words[i] == preset.words[i];
         for (std::size_t i = 0; i < 2; ++i) // the last two 32-bit words are the same in all
             same += block.dwords[i] == preset.dwords[i];
-        if (same > best_same) {
+        if (Better(same, type, best_same, best, awe::kPowerOnChorusType)) {
             best_same = same;
             best = type;
         }
@@ -134,7 +123,9 @@ int NearestChorusType(const awe::ChorusParameterBlock& block) {
     return best;
 }
 
-ReverbSettings MapReverb(const awe::ReverbParameterBlock& block) {
+ReverbSettings MapReverb(const awe::ReverbParameterBlock& registers) {
+    const awe::ReverbParameterBlock& block =
+        AllZero(registers) ? awe::kReverbPresets[awe::kPowerOnReverbType] : registers;
     ReverbSettings s;
     s.type = NearestReverbType(block);
     const ReverbRow& row = kReverbRows[s.type];
@@ -153,7 +144,9 @@ ReverbSettings MapReverb(const awe::ReverbParameterBlock& block) {
     return s;
 }
 
-ChorusSettings MapChorus(const awe::ChorusParameterBlock& block) {
+ChorusSettings MapChorus(const awe::ChorusParameterBlock& registers) {
+    const awe::ChorusParameterBlock& block =
+        AllZero(registers) ? awe::kChorusPresets[awe::kPowerOnChorusType] : registers;
     ChorusSettings s;
     s.type = NearestChorusType(block);
     const ChorusRow& row = kChorusRows[s.type];
@@ -169,16 +162,16 @@ ChorusSettings MapChorus(const awe::ChorusParameterBlock& block) {
 }
 
 EqualizerSetting DecodeEqualizer(const awe::InitArray& registers) {
-    static const EqualizerArrays tables;
-    EqualizerSetting best;
+    // Each setting's words as the access layer's encoder makes them: no table written twice.
+    EqualizerSetting best{awe::kFlatEqualizer, awe::kFlatEqualizer};
     int best_same = -1;
     for (int bass = 0; bass < awe::kEqualizerSettings; ++bass)
         for (int treble = 0; treble < awe::kEqualizerSettings; ++treble) {
-            const auto& array = tables.arrays[bass * awe::kEqualizerSettings + treble];
             int same = 0;
-            for (std::size_t i = 0; i < array.size(); ++i)
-                same += array[i] == registers[i];
-            if (same > best_same) {
+            for (const awe::EqualizerWord& w : awe::EncodeEqualizer(bass, treble))
+                same += registers[w.index] == w.value;
+            if (same > best_same ||
+                (same == best_same && FromFlat(bass, treble) < FromFlat(best.bass, best.treble))) {
                 best_same = same;
                 best = {bass, treble};
             }

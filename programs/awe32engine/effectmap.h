@@ -33,10 +33,12 @@ struct ChorusSettings {
     friend bool operator==(const ChorusSettings&, const ChorusSettings&) = default;
 };
 
+// A block of zeros (a card never written) maps as the power-on type's own block.
 ReverbSettings MapReverb(const awe::ReverbParameterBlock& block);
 ChorusSettings MapChorus(const awe::ChorusParameterBlock& block);
 
-// The built-in type whose words the block shares most (the first such type on a tie).
+// The built-in type whose words the block shares most; on a tie the power-on type
+// (awe::kPowerOnReverbType, kPowerOnChorusType) when it is one of the nearest, else the first.
 int NearestReverbType(const awe::ReverbParameterBlock& block);
 int NearestChorusType(const awe::ChorusParameterBlock& block);
 
@@ -45,8 +47,10 @@ struct EqualizerSetting {
     int treble = 5;
     friend bool operator==(const EqualizerSetting&, const EqualizerSetting&) = default;
 };
-// The setting whose words the effects engine's 128 initialisation registers hold (by the
-// order of awe::InitArrayAddress); the closest one when other writes changed some of them.
+// The setting whose words (awe::EncodeEqualizer) the effects engine's 128 initialisation
+// registers hold, by the order of awe::InitArrayAddress; the closest one when other writes
+// changed some of them. Of equally close settings the one nearest the flat middle (5, 5), so
+// registers that match no setting (a card never written) decode flat, never as an extreme.
 EqualizerSetting DecodeEqualizer(const awe::InitArray& registers);
 // The EMU equalizer's shelves: 2 dB a step, 5 flat (the setting the chip starts with).
 double EqualizerGainDb(int setting);

@@ -2,7 +2,9 @@
 // `awe32ctl engine start`), one per Windows directory; it plays the card's MIDI ring through
 // FluidSynth and ends when it has been idle for a while, or when asked to.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "card/outputlevel.h"
+#include "card/relaxedfield.h"
 #include "card/soundfont.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/singleinstance.h"
@@ -301,7 +303,7 @@ int Run(programs::DaemonStart& start) {
             engine.FollowRegisters();
             last_activity = std::max(last_activity, engine.last_activity_ns());
             const auto frames = static_cast<std::uint64_t>(engine.block_frames());
-            if (frames != __atomic_load_n(&shared.period_frames, __ATOMIC_RELAXED))
+            if (frames != card::LoadRelaxed(shared.period_frames))
                 __atomic_store_n(&shared.period_frames, frames, __ATOMIC_RELEASE);
             if (now - last_manager > 200'000'000) {
                 card::PublishVoices(shared, fluid_synth_get_active_voice_count(engine.synth()),

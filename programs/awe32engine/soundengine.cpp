@@ -1,8 +1,10 @@
 #include "programs/awe32engine/soundengine.h"
 
+#include "card/card.h"
+#include "card/monotonicclock.h"
 #include "card/outputlevel.h"
-#include "card/virtualcard.h"
 #include "programs/awe32engine/bankchoice.h"
+#include "programs/awe32engine/cardeffects.h"
 #include "programs/awe32engine/nrpnmap.h"
 
 #include <algorithm>
@@ -35,11 +37,6 @@ bool IsReset(const std::vector<std::uint8_t>& b) {
         return true;
     return b.size() == 9 && b[0] == 0xF0 && b[1] == 0x43 && (b[2] & 0xF0) == 0x10 && b[3] == 0x4C &&
            b[4] == 0x00 && b[5] == 0x00 && b[6] == 0x7E && b[7] == 0x00 && b[8] == 0xF7;
-}
-
-std::uint32_t PeekDword(const awe::RegisterAddress& reg) {
-    return card::PeekEmuRegister(reg.pointer, reg.data_port) |
-           static_cast<std::uint32_t>(card::PeekEmuRegister(reg.pointer, reg.data_port + 2)) << 16;
 }
 
 } // namespace
@@ -319,21 +316,10 @@ void SoundEngine::Dispatch(const card::RingMessage& message) {
 // The card's registers as they are now: what changed goes to FluidSynth at once and to the
 // callback through the decision ring.
 void SoundEngine::FollowRegisters() {
-    awe::ReverbParameterBlock reverb;
-    for (std::size_t i = 0; i < reverb.words.size(); ++i)
-        reverb.words[i] = card::PeekEmuRegister(awe::kReverbRegisters[i].pointer,
-                                                awe::kReverbRegisters[i].data_port);
-    awe::ChorusParameterBlock chorus;
-    for (std::size_t i = 0; i < 3; ++i)
-        chorus.words[i] = card::PeekEmuRegister(awe::kChorusRegisters[i].pointer,
-                                                awe::kChorusRegisters[i].data_port);
-    for (std::size_t j = 0; j < 4; ++j)
-        chorus.dwords[j] = PeekDword(awe::kChorusRegisters[3 + j]);
-    awe::InitArray words;
-    for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-        const auto reg = awe::InitArrayAddress(i);
-        words[i] = card::PeekEmuRegister(reg.pointer, reg.data_port);
-    }
+    const CardEffects effects = PeekCardEffects();
+    const awe::ReverbParameterBlock& reverb = effects.reverb;
+    const awe::ChorusParameterBlock& chorus = effects.chorus;
+    const awe::InitArray& words = effects.engine_words;
     const MixerLevels mixer =
         DecodeMixer(card::PeekMixerRegister(kMixerMaster), card::PeekMixerRegister(kMixerMidi),
                     card::PeekMixerRegister(kMixerGain), card::PeekMixerRegister(kMixerTreble),
@@ -502,18 +488,15 @@ int SoundEngine::Render(int len, float* left, float* right) {
     float* outs[2] = {left, right};
     for (int c = 0; c < 2; ++c) {
         float* o = outs[c];
-        for (int i = 0; i < len; ++i) {
-            float x = (o[i] + fx_[c][i] + fx_[2 + c][i]) * gain;
-            if (!mixer_bass_[c].flat())
-                x = mixer_bass_[c].Process(x);
-            if (!mixer_treble_[c].flat())
-                x = mixer_treble_[c].Process(x);
-            if (!eq_bass_[c].flat())
-                x = eq_bass_[c].Process(x);
-            if (!eq_treble_[c].flat())
-                x = eq_treble_[c].Process(x);
-            o[i] = x;
-        }
+        const float* reverb = fx_[c].data();
+        const float* chorus = fx_[2 + c].data();
+        for (int i = 0; i < len; ++i)
+            o[i] = (o[i] + reverb[i] + chorus[i]) * gain;
+        // A shelf at a time over the block: the same samples, without four tests a sample.
+        for (Shelf* shelf : {&mixer_bass_[c], &mixer_treble_[c], &eq_bass_[c], &eq_treble_[c]})
+            if (!shelf->flat())
+                for (int i = 0; i < len; ++i)
+                    o[i] = shelf->Process(o[i]);
     }
     if (applied_.limiter)
         limiter_.Process(left, right, len);

@@ -3,6 +3,7 @@
 // engine's reader and status stay untouched) and, when asked to stop, writes what the card
 // received as a Standard MIDI File.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "card/recorderstate.h"
 #include "platform/program/commandline.h"
 #include "platform/windows/atomicfile.h"

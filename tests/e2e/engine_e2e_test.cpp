@@ -1,21 +1,27 @@
 // The card heard: MIDI played with midiplay to the card's synth, the sound engine capturing
 // what it plays to a WAV file (Output=file), and the capture analysed here.
+#include "access/effectsengine.h"
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/card.h"
 #include "card/managerstate.h"
 #include "card/midiring.h"
+#include "card/monotonicclock.h"
 #include "card/synth.h"
 #include "tests/support/audioanalysis.h"
 #include "tests/support/sinesoundfont.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,7 +92,6 @@ std::vector<Event> operator+(std::vector<Event> a, const std::vector<Event>& b) 
 
 class EngineE2E : public ::testing::Test {
 protected:
-    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     void TearDown() override { RunProgram(kAwe32ctl, {"engine", "stop"}); }
 
     void Configure(const std::string& output, const std::string& soundfont,
@@ -127,6 +132,8 @@ protected:
     }
 
     TempWindowsDirectory windir;
+    awe::CardPorts ports{card::Open()};
+    awe::EffectsEngine effects{ports};
     fs::path capture = windir.file("capture.wav");
     long capture_start_ns = 0;
     int songs = 0;
@@ -135,7 +142,9 @@ protected:
 TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
     Configure("file", "/usr/share/sounds/sf2/TimGM6mb.sf2");
     Start();
-    const double at = Play(Note(0, 60, 0, 600) + std::vector<Event>{{1400, {0xB0, 7, 100}}});
+    // No reverb send: the card's power-on Hall 2 would carry the note on past its end.
+    const double at = Play(std::vector<Event>{{0, {0xB0, 91, 0}}} + Note(0, 60, 20, 600) +
+                           std::vector<Event>{{1400, {0xB0, 7, 100}}});
     const StereoAudio audio = StopAndRead();
     ASSERT_GT(audio.Seconds(), at + 1.3);
     const auto sounding = Span(audio.left, at + 0.15, at + 0.55);
@@ -150,7 +159,7 @@ TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
 
 TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {
     Configure("file", SineFont());
-    awe::MixerSetMaster(0);
+    awe::MixerSetMaster(ports, 0);
     Start();
     const double at = Play(Note(0, 60, 0, 500));
     const StereoAudio audio = StopAndRead();
@@ -158,7 +167,7 @@ TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {
     EXPECT_LT(PeakDb(audio.left), -80);
     EXPECT_LT(PeakDb(audio.right), -80);
     // The same note at full master volume is heard.
-    awe::MixerSetMaster(31);
+    awe::MixerSetMaster(ports, 31);
     Start();
     const double again = Play(Note(0, 60, 0, 500));
     const StereoAudio loud = StopAndRead();
@@ -178,7 +187,7 @@ TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
     };
     std::vector<double> tails;
     for (Case c : {Case{0, 127}, Case{4, 127}, Case{4, 0}}) {
-        awe::ApplyReverbPreset(c.type);
+        effects.ApplyReverbPreset(c.type);
         Start();
         const double at = Play(std::vector<Event>{{0, {0xB0, 91, c.send}}} + Note(0, 72, 20, 300) +
                                std::vector<Event>{{1700, {0xB0, 7, 100}}});
@@ -186,6 +195,64 @@ TEST_F(EngineE2E, Hall2LeavesALongerTailThanRoom1AndNoSendLeavesNone) {
     }
     EXPECT_GT(tails[1], tails[0] + 3) << "Hall 2 " << tails[1] << " dB, Room 1 " << tails[0];
     EXPECT_LT(tails[2], -80) << "a reverb send of 0 leaves " << tails[2] << " dB";
+}
+
+// The left channel of one note from FluidSynth alone, with neither reverb nor chorus.
+std::vector<float> RenderAlone(const std::string& font, int program, int key, int velocity,
+                               double seconds) {
+    std::unique_ptr<fluid_settings_t, void (*)(fluid_settings_t*)> settings(new_fluid_settings(),
+                                                                            delete_fluid_settings);
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", 44100.0);
+    fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+    fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+    std::unique_ptr<fluid_synth_t, void (*)(fluid_synth_t*)> synth(new_fluid_synth(settings.get()),
+                                                                   delete_fluid_synth);
+    std::vector<float> left(static_cast<std::size_t>(seconds * 44100)), right(left.size());
+    if (fluid_synth_sfload(synth.get(), font.c_str(), 1) == FLUID_FAILED) {
+        ADD_FAILURE() << "FluidSynth cannot load " << font;
+        return left;
+    }
+    fluid_synth_program_change(synth.get(), 0, program);
+    fluid_synth_cc(synth.get(), 0, 91, 0);
+    fluid_synth_cc(synth.get(), 0, 93, 0);
+    fluid_synth_noteon(synth.get(), 0, key, velocity);
+    fluid_synth_write_float(synth.get(), static_cast<int>(left.size()), left.data(), 0, 1,
+                            right.data(), 0, 1);
+    return left;
+}
+
+// The card as powered on colours nothing: a note through the engine with both effect sends at 0
+// has, band by band from 63 Hz to 8 kHz, the spectrum of the same note from FluidSynth alone,
+// within 1.5 dB of the median difference (the levels differ by the mixer's gain). A card whose
+// equalizer decoded as its lowest setting had -10 dB shelves at 100 Hz and 8 kHz.
+TEST_F(EngineE2E, ThePowerOnCardPlaysFlat) {
+    const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    // "Seashore": a broadband sound in every band, and one of the few presets of this font that
+    // carries no reverb or chorus send of its own (the card's power-on Hall 2 and Chorus 3
+    // would be heard through such a send, FluidSynth alone has neither).
+    constexpr int kProgram = 122, kKey = 48, kVelocity = 100;
+    Configure("file", font);
+    Start();
+    const std::vector<Event> dry{{0, {0xB0, 91, 0}}, {0, {0xB0, 93, 0}}, {0, {0xC0, kProgram}}};
+    const double at = Play(dry + Note(0, kKey, 20, 1500, kVelocity));
+    const StereoAudio card = StopAndRead();
+    ASSERT_GT(card.Seconds(), at + 1.3);
+    // From a quarter of a second after the note-on: the attack is over in both.
+    const auto heard = Span(card.left, at + 0.27, at + 1.3);
+
+    const auto alone = Span(RenderAlone(font, kProgram, kKey, kVelocity, 1.3), 0.25, 1.3);
+
+    const std::vector<double> centres{63, 125, 250, 500, 1000, 2000, 4000, 8000};
+    const std::vector<double> a = OctaveBandsDb(heard, centres), b = OctaveBandsDb(alone, centres);
+    std::vector<double> difference;
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        difference.push_back(a[i] - b[i]);
+    std::vector<double> sorted = difference;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = (sorted[3] + sorted[4]) / 2;
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        EXPECT_NEAR(difference[i], median, 1.5)
+            << centres[i] << " Hz: card " << a[i] << " dB, FluidSynth alone " << b[i] << " dB";
 }
 
 // Energy of left minus right relative to left plus right.
@@ -201,7 +268,7 @@ double StereoDifference(const StereoAudio& audio, double from, double to) {
 
 TEST_F(EngineE2E, ChorusWidensTheStereoDifference) {
     Configure("file", SineFont());
-    awe::ApplyChorusPreset(2);
+    effects.ApplyChorusPreset(2);
     std::vector<double> differences;
     for (int send : {0, 127}) {
         Start();
@@ -216,7 +283,7 @@ TEST_F(EngineE2E, MixerBassPlus12DbRaisesTheEnergyBelow150Hz) {
     Configure("file", SineFont());
     std::vector<double> low;
     for (int bass : {8, 14}) { // flat, +12 dB
-        awe::MixerSetBass(static_cast<std::uint8_t>(bass));
+        awe::MixerSetBass(ports, static_cast<std::uint8_t>(bass));
         Start();
         const double at = Play(Note(0, 36, 0, 700));
         low.push_back(EnergyBelow(Span(StopAndRead().left, at + 0.2, at + 0.6), 150));
@@ -434,8 +501,8 @@ TEST_F(EngineE2E, PlaysThroughAPulseAudioServer) {
     ASSERT_TRUE(pulse.ready()) << ReadFile(run / "server.log");
     setenv("PULSE_SERVER", pulse.server().c_str(), 1);
     WriteFile(windir.file("AWE32HW.INI"), "[Engine]\nOutput=auto\nSoundFont=" + SineFont() + "\n");
-    awe::MixerSetMaster(31);
-    awe::MixerSetMidi(31);
+    awe::MixerSetMaster(ports, 31);
+    awe::MixerSetMidi(ports, 31);
     const std::string status = Ctl({"engine", "start"});
     EXPECT_EQ(JsonText(status, "output"), "pulseaudio") << status;
     pulse.Record(run / "monitor.raw");

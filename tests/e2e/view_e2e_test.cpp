@@ -1,6 +1,7 @@
 // The card seen and recorded while midiplay plays a song into the card's synth, as a user runs
 // them: the view's snapshot (its reader of the card's records, in this process) follows the
 // song's channels and keys, and `awe32ctl record` writes the song's events at their times.
+#include "card/monotonicclock.h"
 #include "platform/windows/midifile.h"
 #include "programs/midirecorder/smfwriter.h"
 #include "tests/support/testwindir.h"

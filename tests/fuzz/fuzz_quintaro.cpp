@@ -1,8 +1,11 @@
-// Arbitrary buffers through QUINTARO's MODM_LONGDATA, on a card that records its port accesses.
-// Beyond the sanitizers it checks what must hold for any input: the call answers 0 and hands the
-// buffer back done, only the header's flags change, the card sees only the EMU8000's and the
-// mixer's ports, and interrupts are enabled again after every register access.
-#include "drivers/quintaro/quintaro.h"
+// Arbitrary buffers through MODM_LONGDATA into QUINTARO's interpreter, with a driver state on a
+// card that records its port accesses, behind the multimedia system's device as the driver has
+// it. Beyond the sanitizers it checks what must hold for any input: the call answers 0 and
+// hands the buffer back done, only the header's flags change, the card sees only the EMU8000's
+// and the mixer's ports, and interrupts are enabled again after every register access.
+#include "drivers/quintaro/driverstate.h"
+#include "drivers/quintaro/interpreter.h"
+#include "platform/windows/driverclient.h"
 #include "platform/windows/mmsystem.h"
 #include "platform/windows/ports.h"
 
@@ -75,7 +78,18 @@ private:
 };
 
 CountingBus bus;
+quintaro::DriverState* driver = nullptr; // made once the Windows directory is there
 fs::path windir;
+
+platform::MIDIOUTCAPS Capabilities() {
+    return {};
+}
+void ShortMessage(std::uint32_t) {}
+// As the driver's own handler: what goes wrong is thrown to the device.
+void LongMessage(const std::uint8_t* data, std::size_t length) {
+    quintaro::ApplyConfigBuffer(*driver, data, static_cast<std::uint32_t>(length));
+}
+constinit platform::MidiOutDevice device{{Capabilities, ShortMessage, LongMessage, nullptr}};
 
 void RemoveWindowsDirectory() {
     std::error_code ignored;
@@ -101,8 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fclose(ini);
     setenv("WINDIR", windir.c_str(), 1);
     unsetenv("FAKE_AWEMAN_LOG");
-    platform::SetPortBus(&bus);
-    DRIVERPROC(0, 1, platform::DRV_LOAD, 0, 0);
+    driver = new quintaro::DriverState(bus);
     return 0;
 }
 
@@ -116,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header.lpNext = 0;
     const platform::MIDIHDR before = header;
 
-    const std::uint32_t result = MODMESSAGE(
-        0, platform::MODM_LONGDATA, 0, reinterpret_cast<std::uintptr_t>(&header), sizeof header);
+    const std::uint32_t result = device.Message(
+        0, platform::MODM_LONGDATA, reinterpret_cast<std::uintptr_t>(&header), sizeof header);
     if (result != platform::MMSYSERR_NOERROR)
         Fail("MODM_LONGDATA did not answer 0", result);
     if (header.dwFlags != platform::MHDR_DONE)

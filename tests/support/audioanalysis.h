@@ -1,7 +1,9 @@
 #pragma once
 // What a test hears in a captured WAV file (44.1 kHz stereo 16-bit, as the engine writes it):
-// levels, the power at one frequency (Goertzel), energy above or below a frequency.
+// levels, the power at one frequency (Goertzel), energy above or below a frequency, the
+// energy of octave bands.
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -119,6 +121,49 @@ inline double EnergyBelow(const std::vector<float>& x, double hz) {
         sum += low * low;
     }
     return sum;
+}
+
+// The energy of each octave band [centre / sqrt 2, centre * sqrt 2) of `x`, in dB, from one
+// Hann-windowed FFT over the longest power-of-two stretch at its start.
+inline std::vector<double> OctaveBandsDb(const std::vector<float>& x,
+                                         const std::vector<double>& centres_hz) {
+    std::size_t n = 1;
+    while (n * 2 <= x.size())
+        n *= 2;
+    std::vector<std::complex<double>> a(n);
+    for (std::size_t i = 0; i < n; ++i)
+        a[i] = x[i] * 0.5 * (1 - std::cos(2 * M_PI * i / n));
+    // In place, iterative radix 2: bit-reversed order, then the butterflies.
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / len);
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+    std::vector<double> bands;
+    for (double centre : centres_hz) {
+        double sum = 0;
+        for (std::size_t k = 1; k < n / 2; ++k) {
+            const double hz = k * 44100.0 / n;
+            if (hz >= centre / std::sqrt(2.0) && hz < centre * std::sqrt(2.0))
+                sum += std::norm(a[k]);
+        }
+        bands.push_back(sum > 0 ? 10 * std::log10(sum) : -300.0);
+    }
+    return bands;
 }
 
 } // namespace testsupport

@@ -1,6 +1,6 @@
 #pragma once
-// A port bus that takes every access and answers 0: a card that goes nowhere, for code whose
-// cost or side tables are wanted without the virtual card behind the ports.
+// A port bus that takes every access and answers 0: a card that goes nowhere, for a context or
+// a driver state whose card a test does not look at, or whose own cost a benchmark measures.
 #include "platform/windows/ports.h"
 
 #include <cstdint>

@@ -51,14 +51,6 @@ std::ostream& operator<<(std::ostream& out, const MixerRegisterWrite& w) {
                << "}" << std::dec;
 }
 
-RecordingBus::RecordingBus() {
-    platform::SetPortBus(this);
-}
-
-RecordingBus::~RecordingBus() {
-    platform::SetPortBus(nullptr);
-}
-
 std::uint16_t RecordingBus::Answer(std::uint16_t port, std::uint16_t empty) {
     auto script = scripted_.find(port);
     if (script != scripted_.end() && !script->second.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // A port bus for tests: it logs every port access and every change of the interrupt flag, in
-// order, and answers reads from values a test scripts or stores. Installed for the bus's
-// lifetime (platform::SetPortBus), so code under test reaches it through the ordinary ports.
+// order, and answers reads from values a test scripts or stores. A test hands it to the code
+// under test as that code's bus (awe::CardPorts, a context, a driver's state).
 #include "platform/windows/ports.h"
 
 #include <cstdint>
@@ -44,8 +44,7 @@ std::ostream& operator<<(std::ostream& out, const MixerRegisterWrite& write);
 
 class RecordingBus : public platform::PortBus {
 public:
-    RecordingBus();  // installs itself as the process's bus
-    ~RecordingBus(); // gives the machine's bus back
+    RecordingBus() = default;
     RecordingBus(const RecordingBus&) = delete;
     RecordingBus& operator=(const RecordingBus&) = delete;
 

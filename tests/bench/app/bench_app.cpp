@@ -5,6 +5,7 @@
 #include "platform/windows/midiout.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/testwindir.h"
 #include "tests/support/xvfb.h"
 #include "xprobe.h"
@@ -33,7 +34,7 @@ namespace {
 // multimedia system and the driver host into the driver of `device_name`.
 void KeyThroughHook(benchmark::State& state, const char* device_name) {
     platform::UnloadMidiDrivers();
-    station::MidiOutput midi;
+    station::MidiOutput midi{[](std::uint32_t) {}};
     const auto names = midi.FillMidiDeviceList();
     int device = -1;
     for (std::size_t i = 1; i < names.size(); ++i)
@@ -43,7 +44,8 @@ void KeyThroughHook(benchmark::State& state, const char* device_name) {
         state.SkipWithError("the device cannot be opened");
         return;
     }
-    station::AppContext ctx(midi);
+    testsupport::NullPortBus bus;
+    station::AppContext ctx(midi, bus);
     ctx.CaptureKeys = true;
     keyboard::KeyHook hook(ctx);
     QWindow window;

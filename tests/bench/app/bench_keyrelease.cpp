@@ -4,6 +4,7 @@
 #include "keyboard/keyboardpiano.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/xkeyboard.h"
 #include "tests/support/xvfb.h"
 
@@ -40,7 +41,8 @@ void ReleaseToNoteOff(benchmark::State& state, bool force_wait) {
         }
     });
     midi.UseManager = true;
-    station::AppContext ctx(midi);
+    testsupport::NullPortBus bus;
+    station::AppContext ctx(midi, bus);
     ctx.CaptureKeys = true;
     std::unique_ptr<keyboard::KeyHook> hook = force_wait
                                                   ? std::make_unique<keyboard::KeyHook>(ctx, true)

@@ -32,17 +32,19 @@ public:
 struct Machine {
     Machine() {
         platform::SetUserServices(&quiet);
-        if (!awe::AweOpen()) {
+        if (!manager.AweOpen()) {
             std::fprintf(stderr, "bench_aweman: AWEMAN.DLL does not open\n");
             std::exit(1);
         }
     }
     ~Machine() {
-        awe::AweClose();
+        manager.AweClose();
         platform::SetUserServices(nullptr);
     }
     QuietUserServices quiet;
     testsupport::TempWindowsDirectory windir;
+    awe::MessageBoxReporter reporter;
+    awe::AweManager manager{reporter};
 };
 
 Machine& TheMachine() {
@@ -66,7 +68,7 @@ void BM_InstrumentNames128(benchmark::State& state) {
     TheMachine();
     for (auto _ : state)
         for (std::uint16_t p = 0; p < 128; ++p)
-            benchmark::DoNotOptimize(awe::AweGetInstrumentName(0, p));
+            benchmark::DoNotOptimize(TheMachine().manager.AweGetInstrumentName(0, p));
 }
 BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
 
@@ -75,14 +77,15 @@ BENCHMARK(BM_InstrumentNames128)->Unit(benchmark::kMicrosecond);
 void BM_LoadBank(benchmark::State& state) {
     const std::uint64_t sample_bytes = static_cast<std::uint64_t>(state.range(0)) * 1024;
     const std::string path = WriteBank("BENCH.SF2", sample_bytes);
+    awe::AweManager& manager = TheMachine().manager;
     for (auto _ : state) {
-        awe::AweLoadBank(1, path);
-        if (awe::AweLastResult != 0) {
+        manager.AweLoadBank(1, path);
+        if (manager.AweLastResult() != 0) {
             state.SkipWithError("the bank was refused");
             break;
         }
     }
-    awe::AweClearUserBank(1);
+    manager.AweClearUserBank(1);
 }
 BENCHMARK(BM_LoadBank)->Arg(100)->Arg(8 * 1024)->Arg(27 * 1024)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // The card's sound engine: the caller's cost of one ring write, render speed at 64 voices,
 // time stamp to first sample, and the engine process's memory and idle CPU.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "programs/awe32engine/soundengine.h"
 #include "tests/support/sinesoundfont.h"
 #include "tests/support/testwindir.h"

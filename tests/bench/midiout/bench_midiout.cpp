@@ -11,7 +11,7 @@
 namespace {
 
 void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
-    station::MidiOutput midi;
+    station::MidiOutput midi{[](std::uint32_t) {}};
     midi.FillMidiDeviceList();
     if (midi.DefaultMidiDevice < 0 ||
         !midi.MidiDeviceOpen(static_cast<std::uint16_t>(midi.DefaultMidiDevice))) {
@@ -28,18 +28,20 @@ void BM_MidiSendToTheSynthDriver(benchmark::State& state) {
 BENCHMARK(BM_MidiSendToTheSynthDriver);
 
 void BM_MidiSendThroughTheManager(benchmark::State& state) {
-    if (!awe::AweOpen()) {
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    if (!manager.AweOpen()) {
         state.SkipWithError("AWEMAN.DLL cannot be opened");
         return;
     }
-    station::MidiOutput midi;
+    station::MidiOutput midi(manager);
     midi.UseManager = true;
     std::uint16_t note = 0;
     for (auto _ : state) {
         midi.MidiSend(station::kMidiNoteOn, 0, note, 100);
         note = (note + 1) & 0x7F;
     }
-    awe::AweClose();
+    manager.AweClose();
 }
 BENCHMARK(BM_MidiSendThroughTheManager);
 

@@ -3,8 +3,9 @@
 // 16-byte mixer message 5.12 ms, a 73-byte reverb message 23.36 ms. The driver is loaded as the
 // multimedia system loads it; the card is the virtual one, in a fresh Windows directory, so a
 // mixer message includes its SBWIN.INI reads and, when the equalizer changes, its two writes.
+// The "DriverOnly" runs give the interpreter a bus that goes nowhere: the driver's own cost.
+#include "drivers/quintaro/interpreter.h"
 #include "platform/windows/mmsystem.h"
-#include "platform/windows/ports.h"
 #include "sysex/configmessage.h"
 #include "tests/support/nullportbus.h"
 #include "tests/support/testwindir.h"
@@ -32,29 +33,33 @@ sysex::Bytes ReverbMessage() {
     return *sysex::BuildConfigMessage(sysex::kKindReverb, sysex::PackSevenBit(record));
 }
 
-// Messages sent in turn, round and round.
+// Messages sent in turn, round and round: through MODMESSAGE to the card, or straight into the
+// interpreter on a bus that goes nowhere.
 void ApplyMessages(benchmark::State& state, const std::vector<sysex::Bytes>& messages,
                    bool null_bus) {
     testsupport::TempWindowsDirectory windir;
-    testsupport::NullPortBus bus; // the driver's own cost alone
-    if (null_bus)
-        platform::SetPortBus(&bus);
+    testsupport::NullPortBus bus;
+    quintaro::DriverState alone(bus);
     drivertest::LoadedDriver driver;
     platform::MIDIHDR header{};
     std::size_t next = 0;
     const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        header.dwFlags = platform::MHDR_PREPARED;
-        benchmark::DoNotOptimize(driver.Long(messages[next], header));
+        const sysex::Bytes& message = messages[next];
         next = (next + 1) % messages.size();
+        if (null_bus) {
+            quintaro::ApplyConfigBuffer(alone, message.data(),
+                                        static_cast<std::uint32_t>(message.size()));
+            continue;
+        }
+        header.dwFlags = platform::MHDR_PREPARED;
+        benchmark::DoNotOptimize(driver.Long(message, header));
         if (header.dwFlags != (platform::MHDR_PREPARED | platform::MHDR_DONE)) {
             state.SkipWithError("buffer not handed back done");
             break;
         }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-    if (null_bus)
-        platform::SetPortBus(nullptr);
     const double cable_s = static_cast<double>(messages[0].size()) / kCableBytesPerSecond;
     state.counters["messages_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

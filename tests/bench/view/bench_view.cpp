@@ -4,6 +4,7 @@
 // share of a core at 30 frames a second, and the allocations a frame; and, for the frames that
 // follow the ring alone, the snapshot without the window.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "tests/support/testwindir.h"
 #include "view/cardreader.h"
 #include "view/viewwindow.h"

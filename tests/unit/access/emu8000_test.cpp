@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "access/effectsengine.h"
 #include "access/emu8000.h"
 #include "tests/support/recordingbus.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -14,15 +16,6 @@ using Kind = testsupport::PortAccess::Kind;
 
 class Emu8000Test : public ::testing::Test {
 protected:
-    void SetUp() override { RestoreLoadState(); }
-    void TearDown() override { RestoreLoadState(); }
-    static void RestoreLoadState() {
-        awe::EmuBasePort = awe::kDefaultEmuBasePort;
-        awe::EqInitArray = awe::kEqInitArrayAtLoad;
-        awe::CustomReverb = {};
-        awe::CustomChorus = {};
-    }
-
     // The sequence one register write leaves on the bus.
     static std::vector<PortAccess> WordWrite(std::uint16_t pointer_port, std::uint16_t pointer,
                                              std::uint16_t data_port, std::uint16_t value) {
@@ -44,6 +37,8 @@ protected:
     }
 
     testsupport::RecordingBus bus;
+    awe::CardPorts ports{bus};
+    awe::EffectsEngine effects{ports};
 };
 
 struct PortCase {
@@ -62,14 +57,14 @@ TEST_F(Emu8000Test, WriteWordSendsPointerThenValueUnderDisabledInterrupts) {
         SCOPED_TRACE(testing::Message()
                      << std::hex << "base 0x" << c.base << " port 0x" << c.data_port);
         bus.Clear();
-        awe::EmuBasePort = c.base;
-        awe::EmuWriteWord(0x43, c.data_port, 0xB488);
+        ports.SetEmuBasePort(c.base);
+        awe::EmuWriteWord(ports, 0x43, c.data_port, 0xB488);
         EXPECT_EQ(bus.Log(), WordWrite(c.pointer_port_used, 0x0043, c.data_port_used, 0xB488));
     }
 }
 
 TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
-    awe::EmuWriteDword(0x2A, 0xA20, 0x83);
+    awe::EmuWriteDword(ports, 0x2A, 0xA20, 0x83);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x002A, true},
                                            {Kind::Out16, 0xA20, 0x0083, true},
@@ -78,8 +73,8 @@ TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
     EXPECT_EQ(bus.Log(), expected);
 
     bus.Clear();
-    awe::EmuBasePort = 0x640;
-    awe::EmuWriteDword(0x29, 0xA20, 0x0006E000);
+    ports.SetEmuBasePort(0x640);
+    awe::EmuWriteDword(ports, 0x29, 0xA20, 0x0006E000);
     const std::vector<PortAccess> moved{{Kind::DisableInterrupts, 0, 0, true},
                                         {Kind::Out16, 0xE42, 0x0029, true},
                                         {Kind::Out16, 0xA40, 0xE000, true},
@@ -90,7 +85,7 @@ TEST_F(Emu8000Test, WriteDwordMakesOnePointerWriteThenLowAndHighHalves) {
 
 TEST_F(Emu8000Test, ReadWordAnswersTheDataPortAfterThePointerWrite) {
     bus.Script(0xA22, {0x1234});
-    EXPECT_EQ(awe::EmuReadWord(0x5D, 0xA22), 0x1234);
+    EXPECT_EQ(awe::EmuReadWord(ports, 0x5D, 0xA22), 0x1234);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x005D, true},
                                            {Kind::In16, 0xA22, 0x1234, true},
@@ -101,7 +96,7 @@ TEST_F(Emu8000Test, ReadWordAnswersTheDataPortAfterThePointerWrite) {
 TEST_F(Emu8000Test, ReadDwordReadsLowThenHighAfterOnePointerWrite) {
     bus.Script(0xA20, {0xE000});
     bus.Script(0xA22, {0x0006});
-    EXPECT_EQ(awe::EmuReadDword(0x29, 0xA20), 0x0006E000u);
+    EXPECT_EQ(awe::EmuReadDword(ports, 0x29, 0xA20), 0x0006E000u);
     const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                            {Kind::Out16, 0xE22, 0x0029, true},
                                            {Kind::In16, 0xA20, 0xE000, true},
@@ -131,7 +126,7 @@ TEST_F(Emu8000Test, WaitSamplesPollsTheCounterModulo65536) {
         bus.Clear();
         for (std::uint16_t v : c.counter)
             bus.Script(0xA22, {v});
-        awe::EmuWaitSamples(c.count);
+        awe::EmuWaitSamples(ports, c.count);
         const auto reads = bus.Reads();
         ASSERT_EQ(reads.size(), c.reads);
         for (const auto& r : reads) {
@@ -149,12 +144,12 @@ TEST_F(Emu8000Test, WaitSamplesPollsTheCounterModulo65536) {
 TEST_F(Emu8000Test, WaitSamplesGivesUpOnACounterThatNeverMoves) {
     // No chip at the port: every reading is the same.
     bus.Store(0xA22, 0xFFFF);
-    awe::EmuWaitSamples(1024);
+    awe::EmuWaitSamples(ports, 1024);
     EXPECT_GT(bus.Reads().size(), 2u);
 }
 
 TEST_F(Emu8000Test, ReverbPresetWritesItsTableInOrderOneRegisterAtATime) {
-    awe::ApplyReverbPreset(4); // Hall 2
+    effects.ApplyReverbPreset(4); // Hall 2
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 28u);
     for (std::size_t i = 0; i < 28; ++i)
@@ -192,7 +187,7 @@ TEST_F(Emu8000Test, ReverbTableSpotValues) {
 }
 
 TEST_F(Emu8000Test, ChorusPresetWritesThreeWordsThenFourDwords) {
-    awe::ApplyChorusPreset(6); // Short Delay
+    effects.ApplyChorusPreset(6); // Short Delay
     const std::vector<EmuRegisterWrite> expected{
         {0x69, 0xA20, 0xE600, false},    {0x6C, 0xA20, 0x0B06, false},
         {0x63, 0xA22, 0xBC00, false},    {0x29, 0xA20, 0x0006E000, true},
@@ -206,18 +201,18 @@ TEST_F(Emu8000Test, ChorusPresetWritesThreeWordsThenFourDwords) {
 }
 
 TEST_F(Emu8000Test, CopyPresetFillsTheCustomBlockWithoutTouchingTheChip) {
-    awe::CopyChorusPreset(6);
-    EXPECT_EQ(awe::CustomChorus.dwords[0], 0x6E000u);
-    EXPECT_EQ(awe::CustomChorus.dwords[2], 0x8000u);
-    EXPECT_EQ(awe::CustomChorus.words[1], 0x0B06);
-    awe::CopyReverbPreset(3);
-    EXPECT_EQ(awe::CustomReverb, awe::kReverbPresets[3]);
+    effects.CopyChorusPreset(6);
+    EXPECT_EQ(effects.CustomChorus.dwords[0], 0x6E000u);
+    EXPECT_EQ(effects.CustomChorus.dwords[2], 0x8000u);
+    EXPECT_EQ(effects.CustomChorus.words[1], 0x0B06);
+    effects.CopyReverbPreset(3);
+    EXPECT_EQ(effects.CustomReverb, awe::kReverbPresets[3]);
     EXPECT_TRUE(bus.Log().empty());
 }
 
 TEST_F(Emu8000Test, CustomBlocksAreWrittenWholeIncludingTheLastTwoChorusDwords) {
-    awe::CustomChorus = {{0x1111, 0x2222, 0x3333}, {0x10002, 0x30004, 0x50006, 0x70008}};
-    awe::ApplyCustomChorus();
+    effects.CustomChorus = {{0x1111, 0x2222, 0x3333}, {0x10002, 0x30004, 0x50006, 0x70008}};
+    effects.ApplyCustomChorus();
     const std::vector<EmuRegisterWrite> chorus{
         {0x69, 0xA20, 0x1111, false}, {0x6C, 0xA20, 0x2222, false}, {0x63, 0xA22, 0x3333, false},
         {0x29, 0xA20, 0x10002, true}, {0x2A, 0xA20, 0x30004, true}, {0x2D, 0xA20, 0x50006, true},
@@ -226,8 +221,8 @@ TEST_F(Emu8000Test, CustomBlocksAreWrittenWholeIncludingTheLastTwoChorusDwords) 
 
     bus.Clear();
     for (std::size_t i = 0; i < 28; ++i)
-        awe::CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
-    awe::ApplyCustomReverb();
+        effects.CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
+    effects.ApplyCustomReverb();
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 28u);
     for (std::size_t i = 0; i < 28; ++i) {
@@ -238,17 +233,17 @@ TEST_F(Emu8000Test, CustomBlocksAreWrittenWholeIncludingTheLastTwoChorusDwords) 
 }
 
 TEST_F(Emu8000Test, TypesOutsideTheTablesDoNothing) {
-    awe::CustomReverb.words[0] = 0xABCD;
-    awe::CustomChorus.words[0] = 0xABCD;
+    effects.CustomReverb.words[0] = 0xABCD;
+    effects.CustomChorus.words[0] = 0xABCD;
     for (int type : {-1, 8, 9, 1000}) {
-        awe::ApplyReverbPreset(type);
-        awe::ApplyChorusPreset(type);
-        awe::CopyReverbPreset(type);
-        awe::CopyChorusPreset(type);
+        effects.ApplyReverbPreset(type);
+        effects.ApplyChorusPreset(type);
+        effects.CopyReverbPreset(type);
+        effects.CopyChorusPreset(type);
     }
     EXPECT_TRUE(bus.Log().empty());
-    EXPECT_EQ(awe::CustomReverb.words[0], 0xABCD);
-    EXPECT_EQ(awe::CustomChorus.words[0], 0xABCD);
+    EXPECT_EQ(effects.CustomReverb.words[0], 0xABCD);
+    EXPECT_EQ(effects.CustomChorus.words[0], 0xABCD);
 }
 
 TEST_F(Emu8000Test, InitArrayAddressesFollowTheRows) {
@@ -277,7 +272,7 @@ TEST_F(Emu8000Test, BaseInitArrayFollowsItsRule) {
 }
 
 TEST_F(Emu8000Test, SendInitArrayMarksOnlyOddEntriesWhenAsked) {
-    awe::EmuSendInitArray(awe::BaseInitArray, true);
+    awe::EmuSendInitArray(ports, awe::BaseInitArray, true);
     const auto writes = bus.EmuWrites();
     ASSERT_EQ(writes.size(), 128u);
     EXPECT_EQ(writes[0], (EmuRegisterWrite{0x40, 0xA20, 0x03FF, false}));
@@ -288,8 +283,8 @@ TEST_F(Emu8000Test, SendInitArrayMarksOnlyOddEntriesWhenAsked) {
 }
 
 TEST_F(Emu8000Test, EqualizerAtFiveFiveLeavesTheArrayAsAtLoad) {
-    awe::ApplyEmuEqualizer(5, 5);
-    EXPECT_EQ(awe::EqInitArray, awe::kEqInitArrayAtLoad);
+    effects.ApplyEmuEqualizer(5, 5);
+    EXPECT_EQ(effects.EqInitArray(), awe::kEqInitArrayAtLoad);
     auto expected = InitArrayWrites(awe::kEqInitArrayAtLoad, false);
     expected.push_back({0x04, 0xA20, 0x003F, false});
     EXPECT_EQ(bus.EmuWrites(), expected);
@@ -325,32 +320,36 @@ TEST_F(Emu8000Test, EqualizerPatchesTwelveWordsAndKeepsTheRest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "bass " << c.bass << " treble " << c.treble);
-        awe::EqInitArray = awe::kEqInitArrayAtLoad;
-        awe::ApplyEmuEqualizer(c.bass, c.treble);
+        awe::EffectsEngine engine(ports); // its array as at load
+        engine.ApplyEmuEqualizer(c.bass, c.treble);
         auto expected = awe::kEqInitArrayAtLoad;
         for (int i = 0; i < 12; ++i)
             expected[positions[i]] = c.words[i];
-        EXPECT_EQ(awe::EqInitArray, expected);
+        EXPECT_EQ(engine.EqInitArray(), expected);
+        // The encoder alone gives the same twelve words, with no bus and no state.
+        EXPECT_EQ(
+            awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(c.bass, c.treble)),
+            expected);
     }
 }
 
 TEST_F(Emu8000Test, EqualizerSettingsOutsideTheTablesWriteNothing) {
-    awe::ApplyEmuEqualizer(11, 0);
-    const auto before = awe::EqInitArray;
+    effects.ApplyEmuEqualizer(11, 0);
+    const auto before = effects.EqInitArray();
     bus.Clear();
     const std::pair<int, int> cases[] = {{-1, 5}, {12, 5}, {5, -1}, {5, 12}, {100, 100}};
     for (const auto& [bass, treble] : cases)
-        awe::ApplyEmuEqualizer(bass, treble);
+        effects.ApplyEmuEqualizer(bass, treble);
     EXPECT_TRUE(bus.Log().empty());
-    EXPECT_EQ(awe::EqInitArray, before);
+    EXPECT_EQ(effects.EqInitArray(), before);
 }
 
 TEST_F(Emu8000Test, ResetSendsEverythingInItsOrderWithTheWaitAfterTheFirstArray) {
-    awe::ApplyEmuEqualizer(11, 0);
-    const auto equalized = awe::EqInitArray;
+    effects.ApplyEmuEqualizer(11, 0);
+    const auto equalized = effects.EqInitArray();
     bus.Clear();
     bus.Script(0xA22, {0x0000, 0x0200, 0x0400});
-    awe::ResetEffectsEngine();
+    effects.ResetEffectsEngine();
 
     std::vector<EmuRegisterWrite> expected = InitArrayWrites(awe::BaseInitArray, false);
     const auto base_marked = InitArrayWrites(awe::BaseInitArray, true);
@@ -392,6 +391,77 @@ TEST_F(Emu8000Test, ResetSendsEverythingInItsOrderWithTheWaitAfterTheFirstArray)
     // The bass 11 / treble 0 words went out in both passes of the equalizer array.
     EXPECT_EQ(expected[276 + 97].value, 0xC26Au | 0x8000u);
     EXPECT_EQ(expected[408 + 113].value, 0xC36Au);
+}
+
+TEST_F(Emu8000Test, TwoEnginesInOneProcessKeepTheirOwnBlocksArraysAndPorts) {
+    // A host with its card at 0x640 and a driver inside it at the standard ports.
+    testsupport::RecordingBus driver_bus;
+    awe::CardPorts driver_ports(driver_bus);
+    awe::EffectsEngine driver(driver_ports);
+    ports.SetEmuBasePort(0x640);
+    effects.CopyReverbPreset(3);
+    effects.ApplyEmuEqualizer(11, 0);
+    EXPECT_EQ(driver.CustomReverb, awe::ReverbParameterBlock{});
+    EXPECT_EQ(driver.EqInitArray(), awe::kEqInitArrayAtLoad);
+    driver.CopyChorusPreset(6);
+    driver.ApplyCustomChorus();
+    EXPECT_EQ(effects.CustomChorus, awe::ChorusParameterBlock{});
+    EXPECT_EQ(driver_bus.EmuWrites(0x620).size(), 7u);
+    for (const auto& write : driver_bus.Writes())
+        EXPECT_TRUE(write.port == 0xE22 || write.port == 0xA20 || write.port == 0xA22) << write;
+}
+
+TEST_F(Emu8000Test, TheArrayAtLoadHoldsThePowerOnReverbAndChorus) {
+    // Every reverb and chorus word register lies in the initialisation array's range.
+    const auto at_load = [](const awe::RegisterAddress& reg) {
+        for (int i = 0; i < 128; ++i) {
+            const auto a = awe::InitArrayAddress(i);
+            if (a.pointer == reg.pointer && a.data_port == reg.data_port)
+                return std::optional<std::uint16_t>(awe::kEqInitArrayAtLoad[i]);
+        }
+        return std::optional<std::uint16_t>();
+    };
+    for (std::size_t i = 0; i < 28; ++i)
+        EXPECT_EQ(at_load(awe::kReverbRegisters[i]),
+                  awe::kReverbPresets[awe::kPowerOnReverbType].words[i])
+            << "reverb word " << i;
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(at_load(awe::kChorusRegisters[i]),
+                  awe::kChorusPresets[awe::kPowerOnChorusType].words[i])
+            << "chorus word " << i;
+    EXPECT_STREQ(awe::kReverbTypeNames[awe::kPowerOnReverbType], "Hall 2");
+    EXPECT_STREQ(awe::kChorusTypeNames[awe::kPowerOnChorusType], "Chorus 3");
+}
+
+TEST_F(Emu8000Test, InitialiseResetsThenWritesTheFlatEqualizerThePowerOnChorusAndReverb) {
+    bus.Script(0xA22, {0x0000, 0x0400});
+    effects.Initialise();
+    const auto writes = bus.EmuWrites();
+    // The reset's 536 register writes, the equalizer's 129, the chorus's 7, the reverb's 28.
+    ASSERT_EQ(writes.size(), 536u + 129u + 7u + 28u);
+    std::vector<EmuRegisterWrite> tail(writes.begin() + 536, writes.end());
+    std::vector<EmuRegisterWrite> expected = InitArrayWrites(awe::kEqInitArrayAtLoad, false);
+    expected.push_back({0x04, 0xA20, 0x003F, false});
+    const auto& chorus = awe::kChorusPresets[awe::kPowerOnChorusType];
+    for (std::size_t i = 0; i < 3; ++i)
+        expected.push_back({awe::kChorusRegisters[i].pointer, awe::kChorusRegisters[i].data_port,
+                            chorus.words[i], false});
+    for (std::size_t j = 0; j < 4; ++j)
+        expected.push_back({awe::kChorusRegisters[3 + j].pointer,
+                            awe::kChorusRegisters[3 + j].data_port, chorus.dwords[j], true});
+    for (std::size_t i = 0; i < 28; ++i)
+        expected.push_back({awe::kReverbRegisters[i].pointer, awe::kReverbRegisters[i].data_port,
+                            awe::kReverbPresets[awe::kPowerOnReverbType].words[i], false});
+    EXPECT_EQ(tail, expected);
+    // The custom blocks stay as they were at load.
+    EXPECT_EQ(effects.CustomReverb, awe::ReverbParameterBlock{});
+}
+
+TEST_F(Emu8000Test, TheEncoderTakesASettingOutsideItsRangeAsTheNearestEnd) {
+    EXPECT_EQ(awe::EncodeEqualizer(-3, 14), awe::EncodeEqualizer(0, 11));
+    EXPECT_EQ(awe::EncodeEqualizer(12, -1), awe::EncodeEqualizer(11, 0));
+    EXPECT_EQ(awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(5, 5)),
+              awe::kEqInitArrayAtLoad);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "access/emu8000.h"
 #include "access/mixerchip.h"
 #include "tests/support/recordingbus.h"
 
@@ -15,14 +14,13 @@ using Kind = testsupport::PortAccess::Kind;
 
 class MixerChipTest : public ::testing::Test {
 protected:
-    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
-    void TearDown() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     testsupport::RecordingBus bus;
+    awe::CardPorts ports{bus};
 };
 
 struct SetCase {
     const char* name;
-    void (*set)(std::uint8_t);
+    void (*set)(const awe::CardPorts&, std::uint8_t);
     std::uint8_t level;
     std::uint8_t left;
     std::uint8_t byte;
@@ -45,7 +43,7 @@ TEST_F(MixerChipTest, SettersWriteLeftThenRightWithTheEncodedByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bus.Clear();
-        c.set(c.level);
+        c.set(ports, c.level);
         const std::uint8_t right = c.left + 1;
         // Each index and data pair with interrupts disabled: another program's index write
         // cannot fall between them.
@@ -60,7 +58,7 @@ TEST_F(MixerChipTest, SettersWriteLeftThenRightWithTheEncodedByte) {
 
 struct GetCase {
     const char* name;
-    std::uint8_t (*get)();
+    std::uint8_t (*get)(const awe::CardPorts&);
     std::uint8_t reg;
     std::uint8_t contents;
     std::uint8_t expected;
@@ -87,7 +85,7 @@ TEST_F(MixerChipTest, GettersReadOneRegisterAndDecodeItsField) {
         SCOPED_TRACE(c.name);
         bus.Clear();
         bus.Script(0x225, {c.contents});
-        EXPECT_EQ(c.get(), c.expected);
+        EXPECT_EQ(c.get(ports), c.expected);
         const std::vector<PortAccess> expected{{Kind::DisableInterrupts, 0, 0, true},
                                                {Kind::Out8, 0x224, c.reg, true},
                                                {Kind::In8, 0x225, c.contents, true},
@@ -97,10 +95,10 @@ TEST_F(MixerChipTest, GettersReadOneRegisterAndDecodeItsField) {
 }
 
 TEST_F(MixerChipTest, PortsFollowTheEmuBasePortAtEveryAccess) {
-    awe::EmuBasePort = 0x640;
-    awe::MixerSetMaster(31);
-    awe::EmuBasePort = 0x620;
-    awe::MixerSetVoice(1);
+    ports.SetEmuBasePort(0x640);
+    awe::MixerSetMaster(ports, 31);
+    ports.SetEmuBasePort(0x620);
+    awe::MixerSetVoice(ports, 1);
     const auto writes = bus.Writes();
     ASSERT_EQ(writes.size(), 8u);
     EXPECT_EQ(writes[0].port, 0x244);
@@ -112,13 +110,13 @@ TEST_F(MixerChipTest, PortsFollowTheEmuBasePortAtEveryAccess) {
 }
 
 TEST_F(MixerChipTest, LevelsOutsideTheirRangeWriteNothing) {
-    awe::MixerSetMaster(32);
-    awe::MixerSetVoice(255);
-    awe::MixerSetMidi(40);
-    awe::MixerSetTreble(16);
-    awe::MixerSetBass(200);
+    awe::MixerSetMaster(ports, 32);
+    awe::MixerSetVoice(ports, 255);
+    awe::MixerSetMidi(ports, 40);
+    awe::MixerSetTreble(ports, 16);
+    awe::MixerSetBass(ports, 200);
     for (std::uint8_t factor : {0, 3, 5, 6, 7, 9, 16, 255})
-        awe::MixerSetGain(factor);
+        awe::MixerSetGain(ports, factor);
     EXPECT_TRUE(bus.Log().empty());
 }
 

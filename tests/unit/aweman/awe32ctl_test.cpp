@@ -29,13 +29,15 @@ TEST(Awe32ctlManager, StatusShowsMemoryEmulationBanksAndMidi) {
     const auto path = windir.file("CAFE.SF2");
     testsupport::WriteSoundFont(path, font);
 
-    ASSERT_TRUE(awe::AweOpen());
-    awe::AweLoadBank(3, path.string());
-    ASSERT_EQ(awe::AweLastResult, 0u);
-    awe::AweSetEmulation(2);
-    awe::AweSendMidi(0x643C90);
-    awe::AweSendMidi(0x00C1);
-    awe::AweClose();
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    ASSERT_TRUE(manager.AweOpen());
+    manager.AweLoadBank(3, path.string());
+    ASSERT_EQ(manager.AweLastResult(), 0u);
+    manager.AweSetEmulation(2);
+    manager.AweSendMidi(0x643C90);
+    manager.AweSendMidi(0x00C1);
+    manager.AweClose();
 
     const std::string status = Status();
     EXPECT_TRUE(Has(status, "\"memory\": {\n    \"total_k\": 28672,\n    \"free_k\": 28372\n  }"))
@@ -62,17 +64,19 @@ TEST(Awe32ctlManager, MemoryTotalCanBeSetWithinTheCardsLimits) {
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"memory", "--total-k", "4096"}), 0);
     EXPECT_TRUE(Has(Status(), "\"total_k\": 4096,\n    \"free_k\": 4096"));
 
-    ASSERT_TRUE(awe::AweOpen());
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    ASSERT_TRUE(manager.AweOpen());
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
+    manager.AweGetDramInfo(total, free);
     EXPECT_EQ(total, 4096);
 
     testsupport::TestSoundFont font;
     font.sample_bytes = 1000 * 1024;
     testsupport::WriteSoundFont(windir.file("A.SBK"), font);
-    awe::AweLoadBank(1, windir.file("A.SBK").string());
-    awe::AweClose();
+    manager.AweLoadBank(1, windir.file("A.SBK").string());
+    manager.AweClose();
 
     for (const char* bad : {"28673", "512", "-1", "12k", ""}) {
         std::string err;

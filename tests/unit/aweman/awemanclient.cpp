@@ -8,22 +8,24 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !awe::AweOpen())
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    if (argc < 2 || !manager.AweOpen())
         return 2;
     const std::string command = argv[1];
     int code = 0;
     if (command == "load" && argc == 4) {
-        awe::AweLoadBank(static_cast<std::uint16_t>(std::stoi(argv[2])), argv[3]);
-        code = awe::AweLastResult == 0 ? 0 : 1;
+        manager.AweLoadBank(static_cast<std::uint16_t>(std::stoi(argv[2])), argv[3]);
+        code = manager.AweLastResult() == 0 ? 0 : 1;
     } else if (command == "info" && argc == 3) {
         auto bank = static_cast<std::uint16_t>(std::stoi(argv[2]));
-        std::cout << awe::AweGetBankInfo(bank) << '\n'
-                  << awe::AweGetInstrumentName(bank, 0) << '\n';
+        std::cout << manager.AweGetBankInfo(bank) << '\n'
+                  << manager.AweGetInstrumentName(bank, 0) << '\n';
     } else if (command == "emulation") {
-        std::cout << awe::AweGetEmulation() << '\n';
+        std::cout << manager.AweGetEmulation() << '\n';
     } else {
         code = 2;
     }
-    awe::AweClose();
+    manager.AweClose();
     return code;
 }

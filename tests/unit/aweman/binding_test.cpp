@@ -19,39 +19,41 @@ protected:
     void SetUp() override { platform::SetUserServices(&user_); }
     void TearDown() override {
         if (open_)
-            awe::AweClose();
+            manager.AweClose();
         platform::SetUserServices(nullptr);
     }
     void OpenFake() {
         InstallManager(windir_, FAKE_AWEMAN);
-        ASSERT_TRUE(awe::AweOpen());
+        ASSERT_TRUE(manager.AweOpen());
         open_ = true;
     }
 
     testsupport::TempWindowsDirectory windir_;
     testsupport::ScriptedUserServices user_;
+    awe::MessageBoxReporter reporter_;
+    awe::AweManager manager{reporter_};
     bool open_ = false;
 };
 
 TEST_F(BindingTest, WithoutTheLibraryOpenFailsSilently) {
     InstallManager(windir_, {});
-    EXPECT_FALSE(awe::AweOpen());
-    EXPECT_NE(awe::AweLastResult, 0u);
+    EXPECT_FALSE(manager.AweOpen());
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
 TEST_F(BindingTest, ALibraryWithoutTheEntryDoesNotOpen) {
     InstallManager(windir_, NOENTRY_AWEMAN);
-    EXPECT_FALSE(awe::AweOpen());
-    EXPECT_NE(awe::AweLastResult, 0u);
+    EXPECT_FALSE(manager.AweOpen());
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
 TEST_F(BindingTest, ALibraryThatRefusesToOpenDoesNotOpen) {
     InstallManager(windir_, FAKE_AWEMAN);
     FakeFailures fail("901");
-    EXPECT_FALSE(awe::AweOpen());
-    EXPECT_EQ(awe::AweLastResult, 77u);
+    EXPECT_FALSE(manager.AweOpen());
+    EXPECT_EQ(manager.AweLastResult(), 77u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
@@ -59,7 +61,7 @@ TEST_F(BindingTest, SizesAreWordsDividedBy512) {
     OpenFake();
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
+    manager.AweGetDramInfo(total, free);
     EXPECT_EQ(total, 2048);
     EXPECT_EQ(free, 1024); // 524288 words
     EXPECT_TRUE(user_.BoxTexts().empty());
@@ -70,7 +72,7 @@ TEST_F(BindingTest, SizesAreDividedEvenWhenTheCallFails) {
     FakeFailures fail("308");
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
+    manager.AweGetDramInfo(total, free);
     EXPECT_EQ(total, 2048);
     EXPECT_EQ(free, 1024);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot get AWE DRAM info!"});
@@ -85,21 +87,22 @@ TEST_F(BindingTest, EachFailedOperationShowsItsOwnBoxAfterTheCall) {
         std::function<void()> call;
         const char* box;
     } cases[] = {
-        {"308", [&] { awe::AweGetDramInfo(total, free); }, "Cannot get AWE DRAM info!"},
-        {"908", [] { awe::AweLoadBank(1, "/banks/piano.sbk"); }, "Cannot load .SBK file !"},
-        {"906", [] { EXPECT_EQ(awe::AweGetEmulation(), 0); }, "Cannot get synth emulation info !"},
-        {"907", [] { awe::AweSetEmulation(1); }, "Cannot set synth bank !"},
-        {"909", [] { EXPECT_EQ(awe::AweGetBankInfo(1), ""); }, "Cannot get SBK info !"},
-        {"910", [] { awe::AweClearUserBank(1); }, "Cannot clear user bank !"},
-        {"912", [] { EXPECT_EQ(awe::AweGetInstrumentName(0, 0), ""); },
+        {"308", [&] { manager.AweGetDramInfo(total, free); }, "Cannot get AWE DRAM info!"},
+        {"908", [&] { manager.AweLoadBank(1, "/banks/piano.sbk"); }, "Cannot load .SBK file !"},
+        {"906", [&] { EXPECT_EQ(manager.AweGetEmulation(), 0); },
+         "Cannot get synth emulation info !"},
+        {"907", [&] { manager.AweSetEmulation(1); }, "Cannot set synth bank !"},
+        {"909", [&] { EXPECT_EQ(manager.AweGetBankInfo(1), ""); }, "Cannot get SBK info !"},
+        {"910", [&] { manager.AweClearUserBank(1); }, "Cannot clear user bank !"},
+        {"912", [&] { EXPECT_EQ(manager.AweGetInstrumentName(0, 0), ""); },
          "Cannot get instrument info !"},
-        {"401", [] { awe::AweSendMidi(0x643C90); }, "Cannot send MIDI message !"},
+        {"401", [&] { manager.AweSendMidi(0x643C90); }, "Cannot send MIDI message !"},
     };
     for (const auto& c : cases) {
         user_.Clear();
         FakeFailures fail(c.message);
         c.call();
-        EXPECT_EQ(awe::AweLastResult, 77u) << c.message;
+        EXPECT_EQ(manager.AweLastResult(), 77u) << c.message;
         auto boxes = user_.Boxes();
         ASSERT_EQ(boxes.size(), 1u) << c.message;
         EXPECT_EQ(boxes[0].text, c.box);
@@ -108,8 +111,8 @@ TEST_F(BindingTest, EachFailedOperationShowsItsOwnBoxAfterTheCall) {
     }
     // A success after a failure clears the last result and shows nothing.
     user_.Clear();
-    awe::AweSetEmulation(1);
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    manager.AweSetEmulation(1);
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
@@ -117,28 +120,28 @@ TEST_F(BindingTest, CloseReportsAFailureAndStillFreesTheLibrary) {
     OpenFake();
     {
         FakeFailures fail("902");
-        awe::AweClose();
+        manager.AweClose();
     }
     open_ = false;
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot Close AWEMAN.DLL!"});
     // Nothing is left to call.
     user_.Clear();
-    awe::AweSetEmulation(0);
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweSetEmulation(0);
+    EXPECT_NE(manager.AweLastResult(), 0u);
 }
 
 TEST_F(BindingTest, TextsAreTheReturnedLengthLessOne) {
     OpenFake();
-    EXPECT_EQ(awe::AweGetBankInfo(1), "Fake bank");
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "Fake instrument");
-    EXPECT_EQ(awe::AweGetEmulation(), 2);
+    EXPECT_EQ(manager.AweGetBankInfo(1), "Fake bank");
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 0), "Fake instrument");
+    EXPECT_EQ(manager.AweGetEmulation(), 2);
 }
 
 TEST_F(BindingTest, AnOverlongReturnedLengthStopsAtTheBuffer) {
     OpenFake();
     setenv("FAKE_AWEMAN_OVERLONG", "1", 1);
-    std::string info = awe::AweGetBankInfo(1);
-    std::string name = awe::AweGetInstrumentName(0, 0);
+    std::string info = manager.AweGetBankInfo(1);
+    std::string name = manager.AweGetInstrumentName(0, 0);
     unsetenv("FAKE_AWEMAN_OVERLONG");
     EXPECT_EQ(info.size(), 200u);
     EXPECT_EQ(info.substr(0, 10), std::string("Fake bank", 10));
@@ -147,8 +150,8 @@ TEST_F(BindingTest, AnOverlongReturnedLengthStopsAtTheBuffer) {
 }
 
 TEST_F(BindingTest, CallsBeforeOpenFailWithTheirBox) {
-    awe::AweSetEmulation(0);
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweSetEmulation(0);
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot set synth bank !"});
 }
 

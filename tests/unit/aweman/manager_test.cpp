@@ -26,12 +26,12 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetUserServices(&user_);
-        ASSERT_TRUE(awe::AweOpen()) << platform::LastLoadError();
+        ASSERT_TRUE(manager.AweOpen()) << platform::LastLoadError();
         open_ = true;
     }
     void TearDown() override {
         if (open_)
-            awe::AweClose();
+            manager.AweClose();
         platform::SetUserServices(nullptr);
     }
 
@@ -50,34 +50,36 @@ protected:
     std::int32_t FreeK() {
         std::int32_t total = 0;
         std::int32_t free = 0;
-        awe::AweGetDramInfo(total, free);
+        manager.AweGetDramInfo(total, free);
         return free;
     }
 
     std::vector<std::string> Names(std::uint16_t bank) {
         std::vector<std::string> names;
         for (std::uint16_t p = 0; p < 128; ++p)
-            names.push_back(awe::AweGetInstrumentName(bank, p));
+            names.push_back(manager.AweGetInstrumentName(bank, p));
         return names;
     }
 
     testsupport::TempWindowsDirectory windir_;
     testsupport::ScriptedUserServices user_;
+    awe::MessageBoxReporter reporter_;
+    awe::AweManager manager{reporter_};
     bool open_ = false;
 };
 
 TEST_F(ManagerTest, FreshCardAnswersEveryStartUpQuestionWithoutABox) {
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
+    manager.AweGetDramInfo(total, free);
     EXPECT_EQ(total, kTotalK);
     EXPECT_EQ(free, kTotalK);
-    EXPECT_EQ(awe::AweGetEmulation(), 0);
-    EXPECT_EQ(awe::AweGetBankInfo(1), "");
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(manager.AweGetEmulation(), 0);
+    EXPECT_EQ(manager.AweGetBankInfo(1), "");
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     EXPECT_EQ(Names(1), std::vector<std::string>(128, ""));
-    EXPECT_EQ(awe::AweLastResult, 0u);
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "Acoustic Grand Piano");
+    EXPECT_EQ(manager.AweLastResult(), 0u);
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 0), "Acoustic Grand Piano");
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
@@ -87,22 +89,22 @@ TEST_F(ManagerTest, ACardOutOfReachIsOneBoxWithItsFolderAndReasonNotOneACall) {
     fs::create_directory(record);
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
-    EXPECT_EQ(awe::AweLastResult, awe::kAweResultNoCard);
-    EXPECT_NE(awe::AweUnreachableReason().find(record.string()), std::string::npos)
-        << awe::AweUnreachableReason();
+    manager.AweGetDramInfo(total, free);
+    EXPECT_EQ(manager.AweLastResult(), awe::kAweResultNoCard);
+    EXPECT_NE(manager.AweUnreachableReason().find(record.string()), std::string::npos)
+        << manager.AweUnreachableReason();
     // The start-up's other 510 questions fail for the same cause and say nothing more.
     for (std::uint16_t bank = 0; bank < 4; ++bank)
         for (std::uint16_t p = 0; p < 128; ++p)
-            EXPECT_EQ(awe::AweGetInstrumentName(bank, p), "");
-    awe::AweGetEmulation();
+            EXPECT_EQ(manager.AweGetInstrumentName(bank, p), "");
+    manager.AweGetEmulation();
     const auto boxes = user_.BoxTexts();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Cannot get AWE DRAM info!", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find("The sound card cannot be reached: "), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find(record.string()), std::string::npos) << boxes[0];
     // Other failures still have their boxes.
-    awe::AweLoadBank(1, std::string(300, 'x'));
+    manager.AweLoadBank(1, std::string(300, 'x'));
     EXPECT_EQ(user_.BoxTexts().size(), 2u);
 }
 
@@ -110,9 +112,9 @@ TEST_F(ManagerTest, LoadedBankGivesItsDescriptionProgramsAndTakesItsSamples) {
     auto path = Bank("PIANOS.SF2",
                      {{"Piano", 0, 0}, {"Strings", 5, 0}, {"Elsewhere", 3, 1}, {"Kit", 0, 128}},
                      200, "My Pianos");
-    awe::AweLoadBank(1, path);
-    EXPECT_EQ(awe::AweLastResult, 0u);
-    EXPECT_EQ(awe::AweGetBankInfo(1), "My Pianos");
+    manager.AweLoadBank(1, path);
+    EXPECT_EQ(manager.AweLastResult(), 0u);
+    EXPECT_EQ(manager.AweGetBankInfo(1), "My Pianos");
     auto names = Names(1);
     EXPECT_EQ(names[0], "Piano");
     EXPECT_EQ(names[5], "Strings");
@@ -129,10 +131,10 @@ TEST_F(ManagerTest, LoadedBankGivesItsDescriptionProgramsAndTakesItsSamples) {
 }
 
 TEST_F(ManagerTest, ReloadingABankReplacesItsContents) {
-    awe::AweLoadBank(2, Bank("A.SBK", {{"Old One", 0, 0}, {"Old Two", 1, 0}}, 300, "Old"));
-    awe::AweLoadBank(2, Bank("B.SBK", {{"New", 9, 0}}, 100, "New"));
-    EXPECT_EQ(awe::AweLastResult, 0u);
-    EXPECT_EQ(awe::AweGetBankInfo(2), "New");
+    manager.AweLoadBank(2, Bank("A.SBK", {{"Old One", 0, 0}, {"Old Two", 1, 0}}, 300, "Old"));
+    manager.AweLoadBank(2, Bank("B.SBK", {{"New", 9, 0}}, 100, "New"));
+    EXPECT_EQ(manager.AweLastResult(), 0u);
+    EXPECT_EQ(manager.AweGetBankInfo(2), "New");
     auto names = Names(2);
     EXPECT_EQ(names[0], "");
     EXPECT_EQ(names[1], "");
@@ -142,26 +144,26 @@ TEST_F(ManagerTest, ReloadingABankReplacesItsContents) {
 
 TEST_F(ManagerTest, BankThatDoesNotFitIsRefusedAndChangesNothing) {
     ASSERT_TRUE(card::SetSoundMemoryTotal(1024 * 512)); // 1 MB
-    awe::AweLoadBank(1, Bank("ONE.SBK", {{"One", 0, 0}}, 600, "One"));
-    ASSERT_EQ(awe::AweLastResult, 0u);
+    manager.AweLoadBank(1, Bank("ONE.SBK", {{"One", 0, 0}}, 600, "One"));
+    ASSERT_EQ(manager.AweLastResult(), 0u);
 
-    awe::AweLoadBank(2, Bank("TWO.SBK", {{"Two", 0, 0}}, 600, "Two"));
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweLoadBank(2, Bank("TWO.SBK", {{"Two", 0, 0}}, 600, "Two"));
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
     EXPECT_EQ(FreeK(), 1024 - 600);
-    EXPECT_EQ(awe::AweGetBankInfo(2), "");
-    EXPECT_EQ(awe::AweGetInstrumentName(2, 0), "");
+    EXPECT_EQ(manager.AweGetBankInfo(2), "");
+    EXPECT_EQ(manager.AweGetInstrumentName(2, 0), "");
 
     // Replacing a bank counts its old samples as free: 900 K fit where 600 K were.
-    awe::AweLoadBank(1, Bank("BIG.SBK", {{"Big", 0, 0}}, 900, "Big"));
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    manager.AweLoadBank(1, Bank("BIG.SBK", {{"Big", 0, 0}}, 900, "Big"));
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     EXPECT_EQ(FreeK(), 1024 - 900);
 
     // A replacement that does not fit leaves the old contents loaded.
-    awe::AweLoadBank(1, Bank("HUGE.SBK", {{"Huge", 0, 0}}, 1025, "Huge"));
-    EXPECT_NE(awe::AweLastResult, 0u);
-    EXPECT_EQ(awe::AweGetBankInfo(1), "Big");
-    EXPECT_EQ(awe::AweGetInstrumentName(1, 0), "Big");
+    manager.AweLoadBank(1, Bank("HUGE.SBK", {{"Huge", 0, 0}}, 1025, "Huge"));
+    EXPECT_NE(manager.AweLastResult(), 0u);
+    EXPECT_EQ(manager.AweGetBankInfo(1), "Big");
+    EXPECT_EQ(manager.AweGetInstrumentName(1, 0), "Big");
     EXPECT_EQ(FreeK(), 1024 - 900);
 }
 
@@ -170,8 +172,8 @@ TEST_F(ManagerTest, MissingOrDamagedFileIsRefusedWithoutTakingMemory) {
     testsupport::WriteFile(garbage, "RIFF\x10\0\0\0sfbkLIST");
     for (const std::string& path : {windir_.file("NONE.SBK").string(), garbage.string()}) {
         user_.Clear();
-        awe::AweLoadBank(3, path);
-        EXPECT_NE(awe::AweLastResult, 0u) << path;
+        manager.AweLoadBank(3, path);
+        EXPECT_NE(manager.AweLastResult(), 0u) << path;
         EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
         EXPECT_EQ(FreeK(), kTotalK);
         EXPECT_EQ(card::ReadManagerStatus().banks.size(), 0u);
@@ -179,59 +181,59 @@ TEST_F(ManagerTest, MissingOrDamagedFileIsRefusedWithoutTakingMemory) {
 }
 
 TEST_F(ManagerTest, ClearingABankFreesItsMemory) {
-    awe::AweLoadBank(4, Bank("C.SBK", {{"Cleared", 0, 0}}, 64));
-    awe::AweClearUserBank(4);
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    manager.AweLoadBank(4, Bank("C.SBK", {{"Cleared", 0, 0}}, 64));
+    manager.AweClearUserBank(4);
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     EXPECT_EQ(FreeK(), kTotalK);
-    EXPECT_EQ(awe::AweGetBankInfo(4), "");
-    EXPECT_EQ(awe::AweGetInstrumentName(4, 0), "");
-    awe::AweClearUserBank(4); // already empty
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    EXPECT_EQ(manager.AweGetBankInfo(4), "");
+    EXPECT_EQ(manager.AweGetInstrumentName(4, 0), "");
+    manager.AweClearUserBank(4); // already empty
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     EXPECT_TRUE(user_.BoxTexts().empty());
 }
 
 TEST_F(ManagerTest, EmulationChoosesTheRomNames) {
-    awe::AweSetEmulation(1);
-    EXPECT_EQ(awe::AweGetEmulation(), 1);
-    EXPECT_EQ(awe::AweGetInstrumentName(8, 0), "Piano 1w");
-    awe::AweSetEmulation(2);
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "AcouPiano1");
-    awe::AweSetEmulation(3);
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "");
+    manager.AweSetEmulation(1);
+    EXPECT_EQ(manager.AweGetEmulation(), 1);
+    EXPECT_EQ(manager.AweGetInstrumentName(8, 0), "Piano 1w");
+    manager.AweSetEmulation(2);
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 0), "AcouPiano1");
+    manager.AweSetEmulation(3);
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 0), "");
     EXPECT_TRUE(user_.BoxTexts().empty());
 
-    awe::AweSetEmulation(4);
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweSetEmulation(4);
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot set synth bank !"});
-    EXPECT_EQ(awe::AweGetEmulation(), 3);
+    EXPECT_EQ(manager.AweGetEmulation(), 3);
 }
 
 TEST_F(ManagerTest, UserBankProgramsCoverTheRomOnesOfTheirBank) {
-    awe::AweLoadBank(0, Bank("MINE.SBK", {{"My Piano", 0, 0}}, 16));
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 0), "My Piano");
-    EXPECT_EQ(awe::AweGetInstrumentName(0, 1), "Bright Acoustic Piano");
+    manager.AweLoadBank(0, Bank("MINE.SBK", {{"My Piano", 0, 0}}, 16));
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 0), "My Piano");
+    EXPECT_EQ(manager.AweGetInstrumentName(0, 1), "Bright Acoustic Piano");
 }
 
 TEST_F(ManagerTest, ShortMessagesReachTheSynthesizer) {
     const auto before = card::ReadSynthStatus().received;
-    awe::AweSendMidi(0x643C90); // note on, middle C
-    awe::AweSendMidi(0x00C1);   // program change on channel 2
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    manager.AweSendMidi(0x643C90); // note on, middle C
+    manager.AweSendMidi(0x00C1);   // program change on channel 2
+    EXPECT_EQ(manager.AweLastResult(), 0u);
     auto status = card::ReadSynthStatus();
     EXPECT_EQ(status.received, before + 2);
     ASSERT_GE(status.last.size(), 2u);
     EXPECT_EQ(status.last[status.last.size() - 2], "90 3C 64");
     EXPECT_EQ(status.last.back(), "C1 00");
 
-    awe::AweSendMidi(0x3C); // a data byte is no message
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweSendMidi(0x3C); // a data byte is no message
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot send MIDI message !"});
     EXPECT_EQ(card::ReadSynthStatus().received, before + 2);
 }
 
 TEST_F(ManagerTest, SynthesizerKeepsTheLast32MessagesOldestFirst) {
     for (std::uint32_t note = 0; note < 40; ++note)
-        awe::AweSendMidi(0x400090u | note << 8);
+        manager.AweSendMidi(0x400090u | note << 8);
     auto status = card::ReadSynthStatus();
     ASSERT_EQ(status.last.size(), 32u);
     EXPECT_EQ(status.last.front(), "90 08 40");
@@ -246,12 +248,12 @@ const fs::path kClient = AWEMAN_CLIENT;
 TEST_F(ManagerTest, TwoProcessesSeeOneCard) {
     auto path = Bank("SHARED.SBK", {{"Shared Piano", 0, 0}}, 128, "Shared");
     ASSERT_EQ(testsupport::RunProgram(kClient, {"load", "5", path}), 0);
-    EXPECT_EQ(awe::AweGetBankInfo(5), "Shared");
-    EXPECT_EQ(awe::AweGetInstrumentName(5, 0), "Shared Piano");
+    EXPECT_EQ(manager.AweGetBankInfo(5), "Shared");
+    EXPECT_EQ(manager.AweGetInstrumentName(5, 0), "Shared Piano");
     EXPECT_EQ(FreeK(), kTotalK - 128);
 
-    awe::AweLoadBank(6, Bank("MINE.SBK", {{"Mine", 0, 0}}, 16, "Mine"));
-    awe::AweSetEmulation(1);
+    manager.AweLoadBank(6, Bank("MINE.SBK", {{"Mine", 0, 0}}, 16, "Mine"));
+    manager.AweSetEmulation(1);
     std::string out;
     ASSERT_EQ(testsupport::RunProgram(kClient, {"info", "6"}, &out), 0);
     EXPECT_EQ(out, "Mine\nMine\n");
@@ -260,37 +262,37 @@ TEST_F(ManagerTest, TwoProcessesSeeOneCard) {
 }
 
 TEST_F(ManagerTest, CardFollowsTheWindowsDirectory) {
-    awe::AweLoadBank(1, Bank("HERE.SBK", {{"Here", 0, 0}}, 32, "Here"));
+    manager.AweLoadBank(1, Bank("HERE.SBK", {{"Here", 0, 0}}, 32, "Here"));
     {
         testsupport::TempWindowsDirectory other;
-        EXPECT_EQ(awe::AweGetBankInfo(1), "");
+        EXPECT_EQ(manager.AweGetBankInfo(1), "");
         EXPECT_EQ(FreeK(), kTotalK);
     }
-    EXPECT_EQ(awe::AweGetBankInfo(1), "Here");
+    EXPECT_EQ(manager.AweGetBankInfo(1), "Here");
 }
 
 TEST_F(ManagerTest, OverlongFileNameIsRefusedNotCut) {
-    awe::AweLoadBank(1, "/" + std::string(254, 'x'));
-    EXPECT_NE(awe::AweLastResult, 0u);
+    manager.AweLoadBank(1, "/" + std::string(254, 'x'));
+    EXPECT_NE(manager.AweLastResult(), 0u);
     EXPECT_EQ(user_.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
 }
 
 TEST_F(ManagerTest, ResetEmptiesBanksAndKeepsTheInstalledMemory) {
     ASSERT_TRUE(card::SetSoundMemoryTotal(4096 * 512));
-    awe::AweLoadBank(1, Bank("R.SBK", {{"R", 0, 0}}, 64));
-    awe::AweSetEmulation(2);
+    manager.AweLoadBank(1, Bank("R.SBK", {{"R", 0, 0}}, 64));
+    manager.AweSetEmulation(2);
     card::ResetManagerState();
-    EXPECT_EQ(awe::AweGetBankInfo(1), "");
-    EXPECT_EQ(awe::AweGetEmulation(), 0);
+    EXPECT_EQ(manager.AweGetBankInfo(1), "");
+    EXPECT_EQ(manager.AweGetEmulation(), 0);
     std::int32_t total = 0;
     std::int32_t free = 0;
-    awe::AweGetDramInfo(total, free);
+    manager.AweGetDramInfo(total, free);
     EXPECT_EQ(total, 4096);
     EXPECT_EQ(free, 4096);
 }
 
 TEST_F(ManagerTest, InstalledMemoryCannotShrinkBelowTheLoadedBanks) {
-    awe::AweLoadBank(1, Bank("M.SBK", {{"M", 0, 0}}, 600));
+    manager.AweLoadBank(1, Bank("M.SBK", {{"M", 0, 0}}, 600));
     std::string reason;
     EXPECT_FALSE(card::SetSoundMemoryTotal(512 * 512, &reason));
     EXPECT_FALSE(reason.empty());

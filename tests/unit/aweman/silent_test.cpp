@@ -1,4 +1,4 @@
-// QUINTARO's build of the binding: the same operations, never a box.
+// The binding as QUINTARO has it, with a silent reporter: the same operations, never a box.
 #include <gtest/gtest.h>
 
 #include "access/awemanager.h"
@@ -9,42 +9,73 @@
 
 namespace {
 
-TEST(SilentBinding, FailuresShowNothingAndKeepTheResult) {
+class SilentBinding : public ::testing::Test {
+protected:
+    awe::SilentReporter reporter;
+    awe::AweManager manager{reporter};
+};
+
+TEST_F(SilentBinding, FailuresShowNothingAndKeepTheResult) {
     testsupport::TempWindowsDirectory windir;
     testsupport::ScriptedUserServices user;
     platform::SetUserServices(&user);
     awemantest::InstallManager(windir, FAKE_AWEMAN);
-    ASSERT_TRUE(awe::AweOpen());
+    ASSERT_TRUE(manager.AweOpen());
     {
         awemantest::FakeFailures fail("902,906,907,908,910");
-        awe::AweLoadBank(1, "/banks/piano.sbk");
-        EXPECT_EQ(awe::AweLastResult, 77u);
-        EXPECT_EQ(awe::AweGetEmulation(), 0);
-        EXPECT_EQ(awe::AweLastResult, 77u);
-        awe::AweSetEmulation(1);
-        awe::AweClearUserBank(1);
-        EXPECT_EQ(awe::AweLastResult, 77u);
-        awe::AweClose();
-        EXPECT_EQ(awe::AweLastResult, 77u);
+        manager.AweLoadBank(1, "/banks/piano.sbk");
+        EXPECT_EQ(manager.AweLastResult(), 77u);
+        EXPECT_EQ(manager.AweGetEmulation(), 0);
+        EXPECT_EQ(manager.AweLastResult(), 77u);
+        manager.AweSetEmulation(1);
+        manager.AweClearUserBank(1);
+        EXPECT_EQ(manager.AweLastResult(), 77u);
+        manager.AweClose();
+        EXPECT_EQ(manager.AweLastResult(), 77u);
     }
     EXPECT_TRUE(user.Boxes().empty());
     platform::SetUserServices(nullptr);
 }
 
-TEST(SilentBinding, OpensTheCardsLibraryAndWorks) {
+TEST_F(SilentBinding, OpensTheCardsLibraryAndWorks) {
     testsupport::TempWindowsDirectory windir;
-    ASSERT_TRUE(awe::AweOpen());
-    awe::AweSetEmulation(2);
-    EXPECT_EQ(awe::AweLastResult, 0u);
-    EXPECT_EQ(awe::AweGetEmulation(), 2);
-    awe::AweClose();
-    EXPECT_EQ(awe::AweLastResult, 0u);
+    ASSERT_TRUE(manager.AweOpen());
+    manager.AweSetEmulation(2);
+    EXPECT_EQ(manager.AweLastResult(), 0u);
+    EXPECT_EQ(manager.AweGetEmulation(), 2);
+    manager.AweClose();
+    EXPECT_EQ(manager.AweLastResult(), 0u);
 }
 
-TEST(SilentBinding, WithoutTheLibraryOpenFails) {
+TEST_F(SilentBinding, WithoutTheLibraryOpenFails) {
     testsupport::TempWindowsDirectory windir;
     awemantest::InstallManager(windir, {});
-    EXPECT_FALSE(awe::AweOpen());
+    EXPECT_FALSE(manager.AweOpen());
+}
+
+// MERIDOLA's binding and QUINTARO's in one process, as when MERIDOLA plays to QUINTARO, on
+// the card's own library: each keeps its library reference, last result and reporter.
+TEST_F(SilentBinding, TwoBindingsInOneProcessKeepTheirOwnState) {
+    testsupport::TempWindowsDirectory windir;
+    testsupport::ScriptedUserServices user;
+    platform::SetUserServices(&user);
+    awe::MessageBoxReporter boxes;
+    awe::AweManager meridola(boxes);
+    ASSERT_TRUE(meridola.AweOpen());
+    ASSERT_TRUE(manager.AweOpen());
+    meridola.AweSetEmulation(1);
+    manager.AweLoadBank(1, windir.file("missing.sbk").string());
+    EXPECT_NE(manager.AweLastResult(), 0u);
+    EXPECT_EQ(meridola.AweLastResult(), 0u);
+    EXPECT_TRUE(user.Boxes().empty());
+    // The driver's close leaves MERIDOLA's binding open.
+    manager.AweClose();
+    EXPECT_EQ(meridola.AweGetEmulation(), 1);
+    EXPECT_EQ(meridola.AweLastResult(), 0u);
+    meridola.AweLoadBank(1, windir.file("missing.sbk").string());
+    EXPECT_EQ(user.BoxTexts(), std::vector<std::string>{"Cannot load .SBK file !"});
+    meridola.AweClose();
+    platform::SetUserServices(nullptr);
 }
 
 } // namespace

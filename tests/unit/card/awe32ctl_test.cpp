@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "access/effectsengine.h"
 #include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/card.h"
 #include "tests/support/testwindir.h"
 
 #include <regex>
@@ -38,11 +40,9 @@ std::vector<long> JsonNumbers(const std::string& json, const std::string& key) {
 
 class Awe32ctlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        awe::EmuBasePort = awe::kDefaultEmuBasePort;
-        awe::EqInitArray = awe::kEqInitArrayAtLoad;
-    }
     testsupport::TempWindowsDirectory windir;
+    awe::CardPorts ports{card::Open()};
+    awe::EffectsEngine effects{ports};
 
     std::string Status() {
         std::string out, err;
@@ -52,16 +52,16 @@ protected:
 };
 
 TEST_F(Awe32ctlTest, StatusInAnotherProcessShowsWhatThisOneWrote) {
-    awe::MixerSetMaster(17);
-    awe::MixerSetVoice(3);
-    awe::MixerSetMidi(30);
-    awe::MixerSetTreble(11);
-    awe::MixerSetBass(2);
-    awe::MixerSetGain(4);
+    awe::MixerSetMaster(ports, 17);
+    awe::MixerSetVoice(ports, 3);
+    awe::MixerSetMidi(ports, 30);
+    awe::MixerSetTreble(ports, 11);
+    awe::MixerSetBass(ports, 2);
+    awe::MixerSetGain(ports, 4);
     // As MERIDOLA applies them: equalizer, then chorus and reverb over the engine's words.
-    awe::ApplyEmuEqualizer(11, 0);
-    awe::ApplyChorusPreset(6);
-    awe::ApplyReverbPreset(4);
+    effects.ApplyEmuEqualizer(11, 0);
+    effects.ApplyChorusPreset(6);
+    effects.ApplyReverbPreset(4);
 
     const std::string json = Status();
     EXPECT_EQ(JsonNumber(json, "base_port"), 0x220);
@@ -82,7 +82,7 @@ TEST_F(Awe32ctlTest, StatusInAnotherProcessShowsWhatThisOneWrote) {
     EXPECT_EQ(JsonNumbers(json, "chorus"),
               (std::vector<long>{0xE600, 0x0B06, 0xBC00, 0x0006E000, 0x83, 0x8000, 0}));
     // The engine's words with the chorus and reverb registers among them written over.
-    std::vector<long> engine(awe::EqInitArray.begin(), awe::EqInitArray.end());
+    std::vector<long> engine(effects.EqInitArray().begin(), effects.EqInitArray().end());
     auto overlay = [&](std::uint16_t pointer, std::uint16_t port, long value) {
         for (int i = 0; i < 128; ++i) {
             const auto reg = awe::InitArrayAddress(i);
@@ -103,17 +103,22 @@ TEST_F(Awe32ctlTest, StatusOfACardJustPoweredOn) {
     EXPECT_EQ(JsonNumber(json, "master"), 24);
     EXPECT_EQ(JsonNumber(json, "treble"), 8);
     EXPECT_EQ(JsonNumber(json, "gain"), 1);
-    EXPECT_EQ(JsonNumbers(json, "reverb"), std::vector<long>(28, 0));
+    // As its driver's initialisation leaves it: Hall 2 and Chorus 3.
+    const auto& hall2 = awe::kReverbPresets[awe::kPowerOnReverbType].words;
+    EXPECT_EQ(JsonNumbers(json, "reverb"), std::vector<long>(hall2.begin(), hall2.end()));
+    EXPECT_EQ(JsonNumbers(json, "chorus"),
+              (std::vector<long>{0xE610, 0x031A, 0xBC84, 0, 0x83, 0x8000, 0}));
     EXPECT_EQ(JsonNumbers(json, "engine").size(), 128u);
 }
 
 TEST_F(Awe32ctlTest, ResetPowersTheCardOffAndOn) {
-    awe::MixerSetMaster(1);
-    awe::EmuWriteWord(0x43, 0xA20, 0x1234);
+    awe::MixerSetMaster(ports, 1);
+    awe::EmuWriteWord(ports, 0x43, 0xA20, 0x1234);
     std::string out, err;
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"reset"}, &out, &err), 0) << err;
-    EXPECT_EQ(awe::MixerGetMaster(), 24);
-    EXPECT_EQ(awe::EmuReadWord(0x43, 0xA20), 0);
+    EXPECT_EQ(awe::MixerGetMaster(ports), 24);
+    EXPECT_EQ(awe::EmuReadWord(ports, 0x43, 0xA20),
+              awe::kReverbPresets[awe::kPowerOnReverbType].words[0]);
 }
 
 TEST_F(Awe32ctlTest, ACardThatCannotBeReachedIsReportedNotPrinted) {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "access/emu8000.h"
 #include "access/mixerchip.h"
+#include "card/card.h"
 #include "card/mappedfile.h"
 #include "card/virtualcard.h"
 #include "platform/windows/ports.h"
@@ -233,8 +233,9 @@ TEST(CardFaults, ASynthRecordWhoseLockIsStuckFailsTheStatus) {
 
 class CardLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { awe::EmuBasePort = awe::kDefaultEmuBasePort; }
     testsupport::TempWindowsDirectory windir;
+    platform::PortBus& bus = card::Open();
+    awe::CardPorts ports{bus};
 
     // A child that disables interrupts and then either dies or stays; returns its pid once it
     // holds the lock.
@@ -260,18 +261,18 @@ protected:
 };
 
 TEST_F(CardLockTest, ALockLeftByADeadProcessIsRecovered) {
-    awe::MixerSetMaster(5); // the card exists before the child maps it
+    awe::MixerSetMaster(ports, 5); // the card exists before the child maps it
     const pid_t child = HolderThat(true);
     waitpid(child, nullptr, 0);
-    awe::MixerSetMaster(17);
-    EXPECT_EQ(awe::MixerGetMaster(), 17);
+    awe::MixerSetMaster(ports, 17);
+    EXPECT_EQ(awe::MixerGetMaster(ports), 17);
     EXPECT_EQ(card::StateError(), "");
     std::string out, err;
     EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 0) << err;
 }
 
 TEST_F(CardLockTest, ALockHeldByAStoppedProcessGivesAnErrorNotAWait) {
-    awe::MixerSetMaster(5);
+    awe::MixerSetMaster(ports, 5);
     const pid_t child = HolderThat(false);
     std::string out, err;
     EXPECT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 1);
@@ -284,34 +285,34 @@ TEST_F(CardLockTest, ALockHeldByAStoppedProcessGivesAnErrorNotAWait) {
 }
 
 TEST_F(CardLockTest, AnotherProcessNeverSplitsAMixerIndexFromItsData) {
-    awe::MixerSetMaster(5);
+    awe::MixerSetMaster(ports, 5);
     const std::uint8_t switches[] = {0x3C, 0x3D, 0x3E};
     std::uint8_t before[3];
     for (int i = 0; i < 3; ++i) {
-        platform::InterruptsDisabled guard;
-        platform::PortOut8(card::kMixerIndexPort, switches[i]);
-        before[i] = platform::PortIn8(card::kMixerDataPort);
+        platform::InterruptsDisabled guard(bus);
+        bus.Out8(card::kMixerIndexPort, switches[i]);
+        before[i] = bus.In8(card::kMixerDataPort);
     }
     // One process sets levels while another reads every register, as `awe32ctl status` does.
     const pid_t writer = fork();
     if (writer == 0) {
         for (int i = 0; i < 200000; ++i)
-            awe::MixerSetMaster(static_cast<std::uint8_t>(i % 32));
+            awe::MixerSetMaster(ports, static_cast<std::uint8_t>(i % 32));
         _exit(0);
     }
     int status = 0;
     while (waitpid(writer, &status, WNOHANG) == 0) {
         for (unsigned reg = 0x30; reg <= 0x47; ++reg) {
-            platform::InterruptsDisabled guard;
-            platform::PortOut8(card::kMixerIndexPort, static_cast<std::uint8_t>(reg));
-            (void)platform::PortIn8(card::kMixerDataPort);
+            platform::InterruptsDisabled guard(bus);
+            bus.Out8(card::kMixerIndexPort, static_cast<std::uint8_t>(reg));
+            (void)bus.In8(card::kMixerDataPort);
         }
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int i = 0; i < 3; ++i) {
-        platform::InterruptsDisabled guard;
-        platform::PortOut8(card::kMixerIndexPort, switches[i]);
-        EXPECT_EQ(platform::PortIn8(card::kMixerDataPort), before[i]) << std::hex << +switches[i];
+        platform::InterruptsDisabled guard(bus);
+        bus.Out8(card::kMixerIndexPort, switches[i]);
+        EXPECT_EQ(bus.In8(card::kMixerDataPort), before[i]) << std::hex << +switches[i];
     }
 }
 

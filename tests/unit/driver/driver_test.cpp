@@ -1,8 +1,11 @@
 // The two exports' message table, called as the multimedia system calls them.
+#include "access/emu8000.h"
+#include "card/card.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/mmsystem.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/savefailures.h"
+#include "sysex/configmessage.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 #include "tests/unit/driver/loadeddriver.h"
@@ -398,6 +401,33 @@ TEST(DriverLoad, EveryLoadStartsClosed) {
     drivertest::LoadedDriver again;
     MIDIOPENDESC desc{2, 0, 0};
     EXPECT_EQ(again.Mod(MODM_OPEN, Address(&desc), 0), MMSYSERR_NOERROR);
+}
+
+// The custom blocks belong to one load of the module: kept from message to message, zero at the
+// next load. A short reverb message changes only its first words and writes the block whole.
+TEST(DriverLoad, EachLoadHoldsItsOwnCustomBlocksZeroAtLoad) {
+    testsupport::TempWindowsDirectory windir;
+    awe::CardPorts card_ports(card::Open());
+    const auto reverb = [](const sysex::Bytes& record) {
+        return *sysex::BuildConfigMessage(sysex::kKindReverb, sysex::PackSevenBit(record));
+    };
+    const auto word = [&](std::size_t i) {
+        return awe::EmuReadWord(card_ports, awe::kReverbRegisters[i].pointer,
+                                awe::kReverbRegisters[i].data_port);
+    };
+    const sysex::Bytes first_word_only = {0x34, 0x12};
+    {
+        drivertest::LoadedDriver first;
+        ASSERT_EQ(first.Long(reverb(sysex::Bytes(sysex::kReverbRecordBytes, 0x55))),
+                  MMSYSERR_NOERROR);
+        ASSERT_EQ(first.Long(reverb(first_word_only)), MMSYSERR_NOERROR);
+        EXPECT_EQ(word(0), 0x1234);
+        EXPECT_EQ(word(1), 0x5555);
+    }
+    drivertest::LoadedDriver again;
+    ASSERT_EQ(again.Long(reverb(first_word_only)), MMSYSERR_NOERROR);
+    EXPECT_EQ(word(0), 0x1234);
+    EXPECT_EQ(word(1), 0x0000);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // What a configuration message does to the card, to SBWIN.INI and to the manager library,
-// sent through MODM_LONGDATA to the loaded driver. The card is a recording port bus; the
-// manager library a stand-in that logs its calls.
+// handed to the driver's interpreter with a driver state of the test's own. The card is a
+// recording port bus; the manager library a stand-in that logs its calls.
+#include "access/effectsengine.h"
 #include "access/emu8000.h"
+#include "access/mixerchip.h"
+#include "card/card.h"
+#include "drivers/quintaro/interpreter.h"
 #include "platform/windows/mmsystem.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/userservices.h"
@@ -110,11 +114,10 @@ protected:
         unsetenv("FAKE_AWEMAN_EMULATION");
     }
 
-    // Sends one buffer; every buffer comes back done with result 0.
+    // One buffer, as the driver's device hands it over.
     void Send(const Bytes& buffer) {
-        platform::MIDIHDR header{};
-        ASSERT_EQ(driver.Long(buffer, header), platform::MMSYSERR_NOERROR);
-        ASSERT_EQ(header.dwFlags, platform::MHDR_DONE);
+        quintaro::ApplyConfigBuffer(driver, buffer.data(),
+                                    static_cast<std::uint32_t>(buffer.size()));
     }
 
     std::vector<std::string> ManagerCalls() const {
@@ -136,8 +139,8 @@ protected:
 
     testsupport::TempWindowsDirectory windir;
     testsupport::RecordingBus bus;
+    quintaro::DriverState driver{bus};
     ReenteringUserServices user;
-    drivertest::LoadedDriver driver;
 };
 
 const std::vector<Cursor> kWaitThenBack = {Cursor::Wait, Cursor::Arrow};
@@ -214,7 +217,8 @@ TEST_F(InterpreterTest, MixerMessageSetsLevelsEqualizerAndGainAndRecordsTheEqual
     const std::vector<EmuRegisterWrite> driver_eq = bus.EmuWrites();
     const auto log = bus.Log();
     bus.Clear();
-    awe::ApplyEmuEqualizer(5, 11);
+    awe::CardPorts ports(bus);
+    awe::EffectsEngine(ports).ApplyEmuEqualizer(5, 11);
     EXPECT_EQ(driver_eq, bus.EmuWrites());
     EXPECT_FALSE(driver_eq.empty());
 
@@ -276,10 +280,13 @@ TEST_F(InterpreterTest, TheEqualizerIsRecordedInOneWriteOfSbwin) {
 }
 
 TEST_F(InterpreterTest, TheCardIsAlwaysAtTheStandardPortsWhateverTheHostUses) {
-    // A host with an access layer of its own, set to a card at 0x280, as MERIDOLA may be.
-    awe::EmuBasePort = 0x680;
+    // A host with card ports of its own on the same bus, set to a card at 0x280, as MERIDOLA
+    // may be.
+    awe::CardPorts host(bus);
+    host.SetEmuBasePort(0x680);
+    awe::MixerSetMaster(host, 3);
+    bus.Clear();
     Send(Message('M', {20, 8, 8, 26, 26, 11, 5, 4}));
-    awe::EmuBasePort = awe::kDefaultEmuBasePort;
     EXPECT_EQ(bus.MixerWrites(0x220).size(), 12u);
     const std::set<std::uint16_t> standard = {0x224, 0x225, 0xA20, 0xA22, 0xA24, 0xE22};
     for (const auto& write : bus.Writes())
@@ -476,13 +483,19 @@ TEST_F(InterpreterTest, APathWithAControlCharacterIsIgnored) {
     EXPECT_TRUE(ManagerCalls().empty());
 }
 
+// Through the loaded driver, which reaches the card of the test's Windows directory.
 TEST_F(InterpreterTest, ABufferSentDuringABankLoadIsRefusedAndNotApplied) {
-    user.driver = &driver;
+    drivertest::LoadedDriver loaded;
+    user.driver = &loaded;
     user.nested_message = Message('M', {20, 8, 8, 26, 26, 11, 5, 4});
-    Send(Message('U', BankBody(5, "/banks/Piano.sbk")));
+    platform::MIDIHDR header{};
+    ASSERT_EQ(loaded.Long(Message('U', BankBody(5, "/banks/Piano.sbk")), header),
+              platform::MMSYSERR_NOERROR);
+    EXPECT_EQ(header.dwFlags, platform::MHDR_DONE);
     EXPECT_EQ(user.nested_result, platform::MIDIERR_NOTREADY);
     EXPECT_EQ(user.nested_header.dwFlags, 0u);
-    EXPECT_TRUE(bus.Log().empty()) << "the refused mixer message reached the card";
+    awe::CardPorts card_ports(card::Open());
+    EXPECT_EQ(awe::MixerGetMaster(card_ports), 24) << "the refused mixer message reached the card";
     EXPECT_EQ(Sbwin("AWE32", "Treble"), "<none>");
     // The outer message was applied all the same.
     EXPECT_EQ(ManagerCalls(), (std::vector<std::string>{"901", "908 5 /banks/Piano.sbk", "902"}));

@@ -1,11 +1,11 @@
 // The engine's decisions as tables: settings, the card's NRPN units, the emulation's banks,
 // the effects registers and the mixer.
-#include "platform/windows/ports.h"
 #include "programs/awe32engine/bankchoice.h"
+#include "programs/awe32engine/cardeffects.h"
 #include "programs/awe32engine/effectmap.h"
 #include "programs/awe32engine/enginesettings.h"
 #include "programs/awe32engine/nrpnmap.h"
-#include "tests/support/nullportbus.h"
+#include "tests/support/testwindir.h"
 
 #include <cmath>
 #include <fluidsynth.h>
@@ -129,18 +129,64 @@ TEST(EffectMap, BuiltInTypesAreKnownAgainAndCustomOnesScale) {
 
 TEST(EffectMap, TheEqualizerWordsDecodeToTheirSettings) {
     for (auto [bass, treble] : std::vector<std::pair<int, int>>{{5, 5}, {0, 11}, {11, 0}, {7, 2}}) {
-        awe::EqInitArray = awe::kEqInitArrayAtLoad;
-        // What the chip holds after ApplyEmuEqualizer, computed the same way the engine does.
-        const EqualizerSetting expected{bass, treble};
-        // Rebuild the words: the decoder's own candidates are made from the access layer.
-        testsupport::NullPortBus bus;
-        platform::SetPortBus(&bus);
-        awe::ApplyEmuEqualizer(bass, treble);
-        platform::SetPortBus(nullptr);
-        awe::InitArray words = awe::EqInitArray;
+        // What the chip holds after ApplyEmuEqualizer: the encoder's words in the array.
+        awe::InitArray words =
+            awe::WithEqualizer(awe::kEqInitArrayAtLoad, awe::EncodeEqualizer(bass, treble));
         words[0x2A % 32] ^= 0x1234; // a chorus write over one of the words changes nothing
-        EXPECT_EQ(DecodeEqualizer(words), expected);
+        EXPECT_EQ(DecodeEqualizer(words), (EqualizerSetting{bass, treble}));
     }
+}
+
+// Registers that match no setting, or several equally, decode to the flat middle or the tied
+// setting nearest it: never to an extreme.
+TEST(EffectMap, TiesDecodeToTheSettingNearestTheFlatMiddle) {
+    EXPECT_EQ(DecodeEqualizer(awe::InitArray{}), (EqualizerSetting{5, 5})); // a card never written
+    // Treble 11's eight words and nothing of any bass: every bass setting ties.
+    const awe::EqualizerWords eleven = awe::EncodeEqualizer(0, 11);
+    awe::EqualizerWords treble_only{};
+    for (std::size_t i = 0; i < treble_only.size(); ++i)
+        treble_only[i] = {eleven[i].index, i < 8 ? eleven[i].value : std::uint16_t{0}};
+    EXPECT_EQ(DecodeEqualizer(awe::WithEqualizer(awe::InitArray{}, treble_only)),
+              (EqualizerSetting{5, 11}));
+}
+
+// What the engine reads of a card nothing has configured: the equalizer flat, Hall 2, Chorus 3.
+TEST(EffectMap, ACardJustPoweredOnDecodesFlatWithHall2AndChorus3) {
+    testsupport::TempWindowsDirectory windir;
+    const CardEffects card = PeekCardEffects();
+    EXPECT_EQ(DecodeEqualizer(card.engine_words), (EqualizerSetting{5, 5}));
+    EXPECT_EQ(EqualizerGainDb(DecodeEqualizer(card.engine_words).bass), 0.0);
+    EXPECT_EQ(MapReverb(card.reverb), MapReverb(awe::kReverbPresets[4]));
+    EXPECT_EQ(MapReverb(card.reverb).type, 4);
+    EXPECT_EQ(MapChorus(card.chorus), MapChorus(awe::kChorusPresets[2]));
+    EXPECT_EQ(MapChorus(card.chorus).type, 2);
+}
+
+TEST(EffectMap, ZeroBlocksPlayAsThePowerOnTypesAndTiesPreferThem) {
+    const ReverbSettings zero_reverb = MapReverb(awe::ReverbParameterBlock{});
+    EXPECT_EQ(zero_reverb, MapReverb(awe::kReverbPresets[awe::kPowerOnReverbType]));
+    EXPECT_EQ(zero_reverb.type, 4); // Hall 2
+    const ChorusSettings zero_chorus = MapChorus(awe::ChorusParameterBlock{});
+    EXPECT_EQ(zero_chorus, MapChorus(awe::kChorusPresets[awe::kPowerOnChorusType]));
+    EXPECT_EQ(zero_chorus.type, 2); // Chorus 3
+    EXPECT_GT(zero_chorus.depth_ms, 0.0);
+
+    struct Case {
+        std::uint16_t word0;
+        int type;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0xB488, 4}, // shared by Room 1 to Hall 2: the power-on Hall 2
+             {0xB4FF, 5}, // shared by Plate, Delay and Panning Delay: the first
+         }) {
+        awe::ReverbParameterBlock block{};
+        block.words[0] = c.word0;
+        EXPECT_EQ(NearestReverbType(block), c.type) << std::hex << c.word0;
+    }
+    // A chorus block whose only match is the first 32-bit word of types 0 to 5.
+    awe::ChorusParameterBlock chorus{};
+    chorus.words[0] = 0x1234;
+    EXPECT_EQ(NearestChorusType(chorus), awe::kPowerOnChorusType);
 }
 
 TEST(EffectMap, MixerLevelsAsTheChipEncodesThem) {

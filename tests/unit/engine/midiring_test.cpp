@@ -1,6 +1,7 @@
 // The card's MIDI ring on plain memory: order, long messages across slots, overtaking with
 // the loss counted, and writers that run at once.
 #include "card/midiring.h"
+#include "card/monotonicclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The engine rendered offline: its level at the mixer's power-on settings, the limiter with
 // the mixer at the top, the capture while it starts and stops, and timing at 48 kHz.
+#include "card/monotonicclock.h"
 #include "card/virtualcard.h"
 #include "programs/awe32engine/limiter.h"
 #include "programs/awe32engine/soundengine.h"

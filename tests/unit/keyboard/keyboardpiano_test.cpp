@@ -1,6 +1,7 @@
 #include "keyboard/keyboardpiano.h"
 
 #include "station/context.h"
+#include "tests/support/nullportbus.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ class HookFixture : public ::testing::Test {
 protected:
     std::vector<std::uint32_t> sent;
     station::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
-    station::AppContext ctx{midi};
+    testsupport::NullPortBus bus;
+    station::AppContext ctx{midi, bus};
     void SetUp() override {
         midi.UseManager = true;
         ctx.CaptureKeys = true;

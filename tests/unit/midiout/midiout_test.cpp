@@ -321,16 +321,18 @@ TEST_F(MidiOutputTest, DestroyingTheSenderClosesItsDevice) {
     EXPECT_EQ(DeviceMessages().size(), 17u);
 }
 
-TEST(ManagerRoute, DefaultSenderReachesTheCardsSynthesizerThroughTheManager) {
+TEST(ManagerRoute, TheManagersSenderReachesTheCardsSynthesizer) {
     TempWindowsDirectory windir;
-    ASSERT_TRUE(awe::AweOpen());
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    ASSERT_TRUE(manager.AweOpen());
     card::ResetSynth();
     {
-        MidiOutput midi; // the manager library's message 401
+        MidiOutput midi(manager); // the manager library's message 401
         midi.UseManager = true;
         midi.MidiNoteOn(0, 60, 100);
     }
-    awe::AweClose();
+    manager.AweClose();
     const card::SynthStatus status = card::ReadSynthStatus();
     EXPECT_EQ(status.received, 1u);
     ASSERT_FALSE(status.last.empty());

@@ -79,6 +79,14 @@ TEST_F(LoadLibrarySearch, PathIsUsedAsItStands) {
     EXPECT_EQ(Load((windir.path() / "nowhere" / "HERE.DLL").string()), nullptr);
 }
 
+TEST_F(LoadLibrarySearch, AModuleLinkedIntoSystemFindsTheLibrariesBesideItsFile) {
+    fs::create_symlink(kModules / "installed" / "system" / "linked.dll",
+                       windir.path() / "SYSTEM" / "LINKED.DLL");
+    platform::HMODULE m = Load("LINKED.DLL");
+    ASSERT_NE(m, nullptr) << platform::LastLoadError();
+    EXPECT_EQ(PlaceOf(m), "beside");
+}
+
 TEST_F(LoadLibrarySearch, MissingModuleSaysWhichAndWhere) {
     EXPECT_EQ(Load("ABSENT.DLL"), nullptr);
     EXPECT_THAT(platform::LastLoadError(), HasSubstr("ABSENT.DLL"));

@@ -1,6 +1,7 @@
 #include "station/sysexfile.h"
 
 #include "station/context.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/testwindir.h"
 
@@ -18,7 +19,8 @@ protected:
     testsupport::ScriptedUserServices user;
     fs::path folder = testsupport::MakeTempFolder("meridola-sysex");
     station::MidiOutput midi{[](std::uint32_t) {}};
-    station::AppContext ctx{midi};
+    testsupport::NullPortBus bus;
+    station::AppContext ctx{midi, bus};
 
     void SetUp() override { platform::SetUserServices(&user); }
     void TearDown() override {

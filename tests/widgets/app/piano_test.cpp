@@ -91,20 +91,18 @@ TEST_F(PianoWindow, UpperChannelInHexadecimalPlaysOnChannel16) {
 
 TEST_F(PianoWindow, MissingSoundBlasterSectionWarnsOnceAndKeeps0x620) {
     testsupport::WriteFile(windir.file("SYSTEM.INI"), "[drivers]\nmidi=awe32syn.drv\n");
-    awe::EmuBasePort = 0x620;
     Start();
     EXPECT_EQ(user.BoxTexts(),
               std::vector<std::string>{"Attention: Cannot find EMU base addres in SYSTEM.INI !"});
     EXPECT_EQ(user.Boxes().at(0).type, platform::MsgType::Error);
-    EXPECT_EQ(awe::EmuBasePort, 0x620);
+    EXPECT_EQ(window->Context().Card.EmuBasePort(), 0x620);
 }
 
 TEST_F(PianoWindow, SoundBlasterPortGivesTheEmuBasePort) {
     testsupport::WriteFile(windir.file("SYSTEM.INI"), "[sndblst.drv]\nPort=260\n");
     Start();
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(awe::EmuBasePort, 0x660);
-    awe::EmuBasePort = 0x620;
+    EXPECT_EQ(window->Context().Card.EmuBasePort(), 0x660);
 }
 
 TEST_F(PianoWindow, WithoutTheManagerLibraryItEndsAndWritesNothing) {

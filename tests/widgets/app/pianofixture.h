@@ -56,7 +56,6 @@ protected:
         platform::UnloadMidiDrivers(); // the drivers of this test's Windows directory
         platform::TakeSaveFailures();  // what an earlier test could not save is not this one's
         fs::copy_file(kShippedIni, program_dir / "MERIDOLA.INI");
-        awe::EmuBasePort = 0x620;
     }
     void TearDown() override {
         window.reset();

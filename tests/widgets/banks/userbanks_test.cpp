@@ -120,7 +120,7 @@ TEST_F(UserBanksPage, LoadingABankPutsItOnTheCardAndRecordsItsFile) {
     EXPECT_EQ(SbwinIni().ReadString("UserBank", "User07", ""), piano.string());
     EXPECT_EQ(ub->LSBKFile->text(), "PIANO.SBK");
     EXPECT_EQ(ub->LNrInstr->text(), "2 instruments defined");
-    EXPECT_EQ(ub->LSBKdescr->text().toStdString(), awe::AweGetBankInfo(7));
+    EXPECT_EQ(ub->LSBKdescr->text().toStdString(), window->Context().Manager.AweGetBankInfo(7));
     EXPECT_EQ(MeridolaIni().ReadString("General", "SBKPath", ""), bank_dir.string());
     EXPECT_EQ(user.CursorChanges(),
               (std::vector<platform::Cursor>{platform::Cursor::Wait, platform::Cursor::Arrow}));
@@ -220,7 +220,8 @@ TEST_F(UserBanksPage, AnEmulationChangeReadsTheSoundMemoryIntoTheGauge) {
     const int free_before = CardFreeK();
     LoadByDoubleClick("PIANO.SBK", 5);
     ASSERT_LT(ub->RAMGauge->CurValue(), free_before);
-    awe::AweClearUserBank(5); // behind the group's back: the gauge does not see it yet
+    window->Context().Manager.AweClearUserBank(
+        5); // behind the group's back: the gauge does not see it yet
     ASSERT_EQ(CardFreeK(), free_before);
     EXPECT_LT(ub->RAMGauge->CurValue(), free_before);
     Pick(window->Instrument->SelectSyn, 1);

@@ -58,8 +58,8 @@ TEST_F(EffectsPage, SelectingShortDelayShowsItsLfoWordsAndWritesAllSeven) {
 TEST_F(EffectsPage, CustomChorusTakesTypeZerosLastTwoRegistersWhateverWasThere) {
     AddChorus({"Wide", {0x0011, 0x0022, 0x0033}, {0xAABBCCDD, 0x00000044}});
     Start();
-    awe::CustomChorus.dwords[2] = 0x1234;
-    awe::CustomChorus.dwords[3] = 0x5678;
+    ctx.Effects.CustomChorus.dwords[2] = 0x1234;
+    ctx.Effects.CustomChorus.dwords[3] = 0x5678;
     Pick(fx->cstChorus, 8);
     awe::ChorusParameterBlock expected{{0x0011, 0x0022, 0x0033}, {0xAABBCCDD, 0x44, 0x8000, 0}};
     EXPECT_EQ(LastWrites(*bus, awe::kChorusRegisters), Expect(expected));
@@ -72,7 +72,7 @@ TEST_F(EffectsPage, CustomReverbSelectionLoadsItsRecordIntoTheBlockAndRows) {
     AddReverb("Mine", 0x0100);
     Start();
     Pick(fx->CstReverb, 8);
-    EXPECT_EQ(awe::CustomReverb, Block(0x0100));
+    EXPECT_EQ(ctx.Effects.CustomReverb, Block(0x0100));
     EXPECT_EQ(LastWrites(*bus, awe::kReverbRegisters), Expect(Block(0x0100)));
     EXPECT_EQ(Row(1), "P1\t0211");
     EXPECT_TRUE(fx->RRename->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(EffectsPage, TestReverbAppliesTheEditedRowsAndTurnsCaptureOn) {
 
 TEST_F(EffectsPage, TestChorusWritesTheFieldsAndKeepsTheLastTwoWords) {
     Start(0, 3);
-    const auto before = awe::CustomChorus;
+    const auto before = ctx.Effects.CustomChorus;
     Type(fx->ChParm1, "1234");
     Type(fx->ChParm4, "89ABCDEF");
     bus->Clear();

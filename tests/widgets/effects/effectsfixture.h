@@ -70,28 +70,23 @@ protected:
     fs::path program_dir = testsupport::MakeTempFolder("meridola-effects");
     testsupport::ScriptedUserServices user;
     station::MidiOutput midi{[](std::uint32_t) {}};
-    station::AppContext ctx{midi};
+    std::unique_ptr<testsupport::RecordingBus> bus = std::make_unique<testsupport::RecordingBus>();
+    station::AppContext ctx{midi, *bus};
     bool capture_box = false;
-    std::unique_ptr<testsupport::RecordingBus> bus;
     std::unique_ptr<QWidget> page;
     std::unique_ptr<station::TfrmEfx> dialog;
     std::unique_ptr<effects::EffectsManager> fx;
 
     void SetUp() override {
         platform::SetUserServices(&user);
-        awe::EmuBasePort = 0x620;
-        awe::CustomReverb = {};
-        awe::CustomChorus = {};
         ctx.ProgramDir = program_dir.string() + "/";
         ctx.ReverbParameterNames = ParameterNames();
         ctx.CaptureCheckBoxChecked = [this] { return capture_box; };
-        bus = std::make_unique<testsupport::RecordingBus>();
     }
     void TearDown() override {
         fx.reset();
         dialog.reset();
         page.reset();
-        bus.reset();
         platform::SetUserServices(nullptr);
         fs::remove_all(program_dir);
     }

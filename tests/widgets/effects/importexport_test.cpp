@@ -52,14 +52,14 @@ TEST_F(EffectFiles, FxrFillsTheRowsOnlyAndFocusesTestReverb) {
     std::vector<std::uint16_t> words;
     for (int r = 0; r < 28; ++r)
         words.push_back(static_cast<std::uint16_t>(0x1000 + r));
-    const auto block_before = awe::CustomReverb;
+    const auto block_before = ctx.Effects.CustomReverb;
     // Chosen under any filter, the tag decides.
     Import(Put("chosen.fxc", "AWEFXRP" + std::string(1, '\x01') + Words(words) + "tail"));
     for (int r = 0; r < 28; ++r)
         EXPECT_EQ(effects::RowValue(Row(r)), 0x1000 + r) << r;
     EXPECT_EQ(fx->CurrentRow(), 0);
     EXPECT_EQ(fx->SpinRVal->Value(), 0x1000);
-    EXPECT_EQ(awe::CustomReverb, block_before);
+    EXPECT_EQ(ctx.Effects.CustomReverb, block_before);
     EXPECT_TRUE(bus->EmuWrites().empty());
     EXPECT_EQ(fx->CstReverb->currentIndex(), 2);
     EXPECT_EQ(fx->cstChorus->currentIndex(), 3);
@@ -80,8 +80,10 @@ TEST_F(EffectFiles, FxcFillsTheFieldsWithSixteenBitValues) {
 
 TEST_F(EffectFiles, ExportOfZeroRowsIs73BytesAndImportsBackAsZeros) {
     Start();
-    for (int r = 0; r < 28; ++r)
-        fx->RList->item(r)->setText(effects::RowWithValue(Row(r), 0));
+    for (int r = 0; r < 28; ++r) {
+        ClickRow(r);
+        Type(fx->SpinRVal, "0");
+    }
     const std::string message = Export(fx->RSysx);
     ASSERT_EQ(message.size(), 73u);
     EXPECT_EQ(message.substr(0, 7), "\xF0"
@@ -96,7 +98,8 @@ TEST_F(EffectFiles, ExportOfZeroRowsIs73BytesAndImportsBackAsZeros) {
     Import(program_dir / "out.syx");
     for (int r = 0; r < 28; ++r)
         EXPECT_EQ(effects::RowValue(Row(r)), 0) << r;
-    EXPECT_EQ(awe::CustomReverb, awe::ReverbParameterBlock{}); // a SysEx import sets the block
+    EXPECT_EQ(ctx.Effects.CustomReverb,
+              awe::ReverbParameterBlock{}); // a SysEx import sets the block
 }
 
 TEST_F(EffectFiles, ReverbExportThenImportGivesBackEveryRow) {
@@ -124,16 +127,16 @@ TEST_F(EffectFiles, ChorusExportThenImportGivesBackTheFieldsAndRestsTheLastTwo) 
                                              fx->ChParm3->Value(), fx->ChParm4->Value(),
                                              fx->ChParm5->Value()};
     Pick(fx->cstChorus, 1);
-    awe::CustomChorus.dwords[2] = 0x1111;
-    awe::CustomChorus.dwords[3] = 0x2222;
+    ctx.Effects.CustomChorus.dwords[2] = 0x1111;
+    ctx.Effects.CustomChorus.dwords[3] = 0x2222;
     bus->Clear();
     Import(program_dir / "out.syx");
     EXPECT_EQ((std::array<std::int32_t, 5>{fx->ChParm1->Value(), fx->ChParm2->Value(),
                                            fx->ChParm3->Value(), fx->ChParm4->Value(),
                                            fx->ChParm5->Value()}),
               fields);
-    EXPECT_EQ(awe::CustomChorus.dwords[2], 0x8000u);
-    EXPECT_EQ(awe::CustomChorus.dwords[3], 0u);
+    EXPECT_EQ(ctx.Effects.CustomChorus.dwords[2], 0x8000u);
+    EXPECT_EQ(ctx.Effects.CustomChorus.dwords[3], 0u);
     EXPECT_TRUE(bus->EmuWrites().empty()); // the chip waits for "Test Chorus"
     EXPECT_EQ(fx->cstChorus->currentIndex(), 1);
 }
@@ -164,8 +167,8 @@ class RefusedImport : public EffectFiles, public ::testing::WithParamInterface<R
 TEST_P(RefusedImport, ShowsTheErrorAndChangesNothing) {
     Start(3, 2);
     const auto rows_before = fx->RowValues();
-    const auto reverb_before = awe::CustomReverb;
-    const auto chorus_before = awe::CustomChorus;
+    const auto reverb_before = ctx.Effects.CustomReverb;
+    const auto chorus_before = ctx.Effects.CustomChorus;
     const std::int32_t field_before = fx->ChParm1->Value();
     const fs::path path =
         GetParam().bytes.empty() ? program_dir / "absent.fxr" : Put("file.syx", GetParam().bytes);
@@ -175,8 +178,8 @@ TEST_P(RefusedImport, ShowsTheErrorAndChangesNothing) {
     EXPECT_EQ(user.Boxes()[0].type, platform::MsgType::Error);
     EXPECT_EQ(user.Boxes()[0].buttons, platform::mbOK);
     EXPECT_EQ(fx->RowValues(), rows_before);
-    EXPECT_EQ(awe::CustomReverb, reverb_before);
-    EXPECT_EQ(awe::CustomChorus, chorus_before);
+    EXPECT_EQ(ctx.Effects.CustomReverb, reverb_before);
+    EXPECT_EQ(ctx.Effects.CustomChorus, chorus_before);
     EXPECT_EQ(fx->ChParm1->Value(), field_before);
 }
 

@@ -58,7 +58,7 @@ TEST_F(LargeImport, ASysexFileGivesTheBlockFromTheStartOfItsBody) {
     const sysex::Bytes message = effects::ReverbSysex(rows);
     Import("long.syx", Padded(std::string(message.begin(), message.end())));
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(awe::CustomReverb.words, rows);
+    EXPECT_EQ(ctx.Effects.CustomReverb.words, rows);
     for (int r = 0; r < 28; ++r)
         EXPECT_EQ(effects::RowValue(Row(r)), rows[r]) << r;
 }

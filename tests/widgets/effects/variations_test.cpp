@@ -267,7 +267,7 @@ TEST_F(EffectsPage, EntryTheFileNoLongerHoldsIsSelectedAndDeletedWithoutHarm) {
     Start(8, 0);
     Reverbs().Clear(); // another program emptied the file
     Pick(fx->CstReverb, 9);
-    EXPECT_EQ(awe::CustomReverb, Block(0x0100)); // left as it was
+    EXPECT_EQ(ctx.Effects.CustomReverb, Block(0x0100)); // left as it was
     user.QueueAnswer(MsgResult::Yes);
     Click(fx->RDelete);
     EXPECT_EQ(fs::file_size(ReverbFile()), 0u);

@@ -42,14 +42,15 @@ TEST_F(EffectsInWindow, StartUpRestoresStoredCustomSelectionsIntoTheCard) {
     EXPECT_EQ(effects::RowName(Fx().RList->item(0)->text()), "Input gain");
     EXPECT_EQ(effects::RowValue(Fx().RList->item(27)->text()), Block(0x200).words[27]);
     for (std::size_t r = 0; r < awe::kReverbRegisters.size(); ++r)
-        EXPECT_EQ(
-            awe::EmuReadWord(awe::kReverbRegisters[r].pointer, awe::kReverbRegisters[r].data_port),
-            Block(0x200).words[r])
+        EXPECT_EQ(awe::EmuReadWord(window->Context().Card, awe::kReverbRegisters[r].pointer,
+                                   awe::kReverbRegisters[r].data_port),
+                  Block(0x200).words[r])
             << r;
     const auto& last = awe::kChorusRegisters[6];
-    EXPECT_EQ(awe::EmuReadDword(last.pointer, last.data_port), 0u);
+    EXPECT_EQ(awe::EmuReadDword(window->Context().Card, last.pointer, last.data_port), 0u);
     const auto& first_dword = awe::kChorusRegisters[3];
-    EXPECT_EQ(awe::EmuReadDword(first_dword.pointer, first_dword.data_port), 0x44444444u);
+    EXPECT_EQ(awe::EmuReadDword(window->Context().Card, first_dword.pointer, first_dword.data_port),
+              0x44444444u);
     // The name dialog exists from the start, hidden.
     ASSERT_NE(window->Context().frmEfx, nullptr);
     EXPECT_FALSE(window->Context().frmEfx->isVisible());

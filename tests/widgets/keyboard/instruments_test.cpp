@@ -27,7 +27,8 @@ TEST_F(InstrumentsPage, ListsHold128NumberedProgramsOfTheManagersNames) {
     StartOnKeyboardPage();
     for (QComboBox* list : {in->UInstr, in->LInstr}) {
         ASSERT_EQ(list->count(), 128);
-        EXPECT_EQ(list->itemText(0), keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(0, 0)));
+        EXPECT_EQ(list->itemText(0), keyboard::InstrumentEntry(
+                                         0, window->Context().Manager.AweGetInstrumentName(0, 0)));
         EXPECT_GT(list->itemText(0).size(), 4);
         EXPECT_TRUE(list->itemText(7).startsWith("007:"));
         EXPECT_TRUE(list->itemText(127).startsWith("127:"));
@@ -99,7 +100,7 @@ TEST_F(InstrumentsPage, ABankChangeKeepsTheProgramAndSendsBankThenProgram) {
     EXPECT_EQ(in->UInstr->count(), 128);
     EXPECT_EQ(in->UInstr->currentIndex(), 5);
     EXPECT_EQ(in->UInstr->itemText(5),
-              keyboard::InstrumentEntry(5, awe::AweGetInstrumentName(8, 5)));
+              keyboard::InstrumentEntry(5, window->Context().Manager.AweGetInstrumentName(8, 5)));
 }
 
 TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndProgram) {
@@ -112,7 +113,8 @@ TEST_F(InstrumentsPage, WithoutTheCardsMidiDeviceTheLowerBankOnlySendsBankAndPro
     in->SLBank->SetValue(8);
     EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
     EXPECT_EQ(in->LInstr->itemText(0), before); // bank 0's names stay
-    EXPECT_NE(keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)), before);
+    EXPECT_NE(keyboard::InstrumentEntry(0, window->Context().Manager.AweGetInstrumentName(8, 0)),
+              before);
 }
 
 TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {
@@ -121,13 +123,15 @@ TEST_F(InstrumentsPage, WithTheCardsMidiDeviceTheLowerBankRebuildsItsList) {
     in->SLBank->SetValue(8);
     EXPECT_EQ(sent, (Messages{0x0800B1, 0x00C1}));
     EXPECT_EQ(in->LInstr->itemText(0),
-              keyboard::InstrumentEntry(0, awe::AweGetInstrumentName(8, 0)));
+              keyboard::InstrumentEntry(0, window->Context().Manager.AweGetInstrumentName(8, 0)));
 }
 
 TEST_F(InstrumentsPage, StartShowsTheCardsEmulationAndWritesNothing) {
-    ASSERT_TRUE(awe::AweOpen());
-    awe::AweSetEmulation(2);
-    awe::AweClose();
+    awe::SilentReporter reporter; // another program's binding, before MERIDOLA starts
+    awe::AweManager manager(reporter);
+    ASSERT_TRUE(manager.AweOpen());
+    manager.AweSetEmulation(2);
+    manager.AweClose();
     StartOnKeyboardPage();
     EXPECT_EQ(in->SelectSyn->currentText(), "MT 32");
     EXPECT_EQ(in->LSynth->text(), "Synth emulation:");
@@ -139,7 +143,7 @@ TEST_F(InstrumentsPage, UserSynthIsWrittenAsThreeWithTheHourglassMeanwhile) {
     window->AWEBook->setCurrentIndex(1);
     Pick(in->SelectSyn, 3);
     EXPECT_EQ(platform::TIniFile("SBWIN.INI").ReadString("AWE32", "Synthesizer", ""), "3");
-    ASSERT_TRUE(awe::AweGetEmulation() == 3);
+    ASSERT_TRUE(window->Context().Manager.AweGetEmulation() == 3);
     const auto cursors = user.CursorChanges();
     ASSERT_GE(cursors.size(), 2u);
     EXPECT_EQ(cursors.front(), platform::Cursor::Wait);
@@ -176,10 +180,12 @@ TEST_F(InstrumentsPage, TheUserBanksInstrumentsAreCounted) {
     testsupport::TestSoundFont font;
     font.presets = {{"Piano", 0, 0}, {"Strings", 5, 0}};
     testsupport::WriteSoundFont(windir.file("TWO.SF2"), font);
-    ASSERT_TRUE(awe::AweOpen());
-    awe::AweLoadBank(1, windir.file("TWO.SF2").string());
-    ASSERT_EQ(awe::AweLastResult, 0u);
-    awe::AweClose();
+    awe::SilentReporter reporter;
+    awe::AweManager manager(reporter);
+    ASSERT_TRUE(manager.AweOpen());
+    manager.AweLoadBank(1, windir.file("TWO.SF2").string());
+    ASSERT_EQ(manager.AweLastResult(), 0u);
+    manager.AweClose();
     StartOnKeyboardPage();
     EXPECT_EQ(window->UserBanks->LNrInstr->text(), "2 instruments defined");
 }

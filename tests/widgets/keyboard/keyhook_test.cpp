@@ -3,6 +3,7 @@
 #include "keyboard/keyboardpiano.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -17,7 +18,7 @@ constexpr quint32 kScanCodeQ = 24;
 
 class KeyHookOnX11 : public ::testing::Test {
 protected:
-    KeyHookOnX11() : midi([this](std::uint32_t m) { sent.push_back(m); }), ctx(midi) {
+    KeyHookOnX11() : midi([this](std::uint32_t m) { sent.push_back(m); }), ctx(midi, bus) {
         midi.UseManager = true;
         ctx.CaptureKeys = true;
         window.show();
@@ -34,6 +35,7 @@ protected:
 
     std::vector<std::uint32_t> sent;
     station::MidiOutput midi;
+    testsupport::NullPortBus bus;
     station::AppContext ctx;
     QWidget window;
     keyboard::KeyHook hook{ctx, true};

@@ -4,6 +4,7 @@
 #include "keyboard/keyboardpiano.h"
 #include "station/context.h"
 #include "station/midiout.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/xkeyboard.h"
 #include "tests/support/xvfb.h"
 
@@ -102,7 +103,8 @@ protected:
 
     std::vector<std::uint32_t> sent;
     station::MidiOutput midi{[this](std::uint32_t m) { sent.push_back(m); }};
-    station::AppContext ctx{midi};
+    testsupport::NullPortBus bus;
+    station::AppContext ctx{midi, bus};
     testsupport::XKeyboard keyboard{server != nullptr ? server->display() : std::string()};
     QWidget window;
     KeyCounter counter;

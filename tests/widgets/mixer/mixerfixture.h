@@ -45,22 +45,20 @@ protected:
     fs::path program_dir = testsupport::MakeTempFolder("meridola-mixer");
     testsupport::ScriptedUserServices user;
     station::MidiOutput midi{[](std::uint32_t) {}};
-    station::AppContext ctx{midi};
+    std::unique_ptr<testsupport::RecordingBus> bus = std::make_unique<testsupport::RecordingBus>();
+    station::AppContext ctx{midi, *bus};
     std::unique_ptr<QWidget> page;
     std::unique_ptr<station::TfrmEfx> dialog;
     std::unique_ptr<mixer::MixerPanel> panel;
-    std::unique_ptr<testsupport::RecordingBus> bus;
     bool capture_box = true;
     // What the capture switch was while the name dialog was open.
     std::optional<bool> capture_in_dialog;
 
     void SetUp() override {
         platform::SetUserServices(&user);
-        awe::EmuBasePort = awe::kDefaultEmuBasePort;
         ctx.ProgramDir = program_dir.string() + "/";
         ctx.CaptureCheckBoxChecked = [this] { return capture_box; };
         ctx.CaptureKeys = true;
-        bus = std::make_unique<testsupport::RecordingBus>();
         page = std::make_unique<QWidget>();
         page->resize(474, 266);
         dialog = std::make_unique<station::TfrmEfx>();
@@ -72,12 +70,20 @@ protected:
         panel.reset();
         dialog.reset();
         page.reset();
-        bus.reset();
         platform::SetUserServices(nullptr);
         fs::remove_all(program_dir);
     }
 
     fs::path MixerDat() const { return program_dir / "MIXER.DAT"; }
+
+    // What the access layer writes for an equalizer setting, on the same bus from an engine of
+    // its own; the bus is cleared first.
+    std::vector<testsupport::EmuRegisterWrite> EqualizerWrites(int bass, int treble) {
+        bus->Clear();
+        awe::CardPorts ports(*bus);
+        awe::EffectsEngine(ports).ApplyEmuEqualizer(bass, treble);
+        return bus->EmuWrites();
+    }
     std::string MixerDatBytes() const { return testsupport::ReadFile(MixerDat()); }
 
     // One MIXER.DAT record.

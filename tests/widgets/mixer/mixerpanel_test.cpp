@@ -152,9 +152,9 @@ std::vector<EmuRegisterWrite> ReverbWrites(const awe::ReverbParameterBlock& bloc
 }
 
 TEST_F(MixerGroup, EqualizerSliderWritesTheEqualizerThenTheSelectedChorusThenTheReverb) {
-    awe::CustomChorus = {{0x11, 0x22, 0x33}, {0x44444, 0x55555, 0x8000, 0}};
+    ctx.Effects.CustomChorus = {{0x11, 0x22, 0x33}, {0x44444, 0x55555, 0x8000, 0}};
     for (std::size_t i = 0; i < 28; ++i)
-        awe::CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
+        ctx.Effects.CustomReverb.words[i] = static_cast<std::uint16_t>(0x100 + i);
     struct Case {
         const char* name;
         int chorus;
@@ -165,7 +165,7 @@ TEST_F(MixerGroup, EqualizerSliderWritesTheEqualizerThenTheSelectedChorusThenThe
     const Case cases[] = {
         {"built-in", 2, 4, awe::kChorusPresets[2], awe::kReverbPresets[4]},
         {"last built-in", 7, 7, awe::kChorusPresets[7], awe::kReverbPresets[7]},
-        {"custom", 9, 8, awe::CustomChorus, awe::CustomReverb},
+        {"custom", 9, 8, ctx.Effects.CustomChorus, ctx.Effects.CustomReverb},
     };
     int treble = 0;
     for (const auto& c : cases) {
@@ -183,9 +183,7 @@ TEST_F(MixerGroup, EqualizerSliderWritesTheEqualizerThenTheSelectedChorusThenThe
 
         // The equalizer as the chip layer writes it for bass 5 and this treble: the init array,
         // then its closing write.
-        bus->Clear();
-        awe::ApplyEmuEqualizer(5, treble);
-        const std::vector<EmuRegisterWrite> equalizer = bus->EmuWrites();
+        const std::vector<EmuRegisterWrite> equalizer = EqualizerWrites(5, treble);
         ASSERT_EQ(equalizer.size(), 129u);
         EXPECT_EQ(equalizer.back(), (EmuRegisterWrite{0x04, 0xA20, 0x003F, false}));
         EXPECT_TRUE(std::equal(equalizer.begin(), equalizer.end(), writes.begin()));
@@ -200,9 +198,7 @@ TEST_F(MixerGroup, EqualizerSliderWritesTheEqualizerThenTheSelectedChorusThenThe
     EXPECT_EQ(panel->LDBass->text(), "11");
     EXPECT_EQ(ctx.EqBass, 11);
     const std::vector<EmuRegisterWrite> writes = bus->EmuWrites();
-    bus->Clear();
-    awe::ApplyEmuEqualizer(11, treble);
-    const std::vector<EmuRegisterWrite> equalizer = bus->EmuWrites();
+    const std::vector<EmuRegisterWrite> equalizer = EqualizerWrites(11, treble);
     ASSERT_GE(writes.size(), equalizer.size());
     EXPECT_TRUE(std::equal(equalizer.begin(), equalizer.end(), writes.begin()));
 }
@@ -216,9 +212,7 @@ TEST_F(MixerGroup, StartEqualizerAppliesTheStoredSettingsAndShowsThem) {
     EXPECT_EQ(ctx.EqTreble, 3);
     EXPECT_EQ(ctx.EqBass, 9);
     const std::vector<EmuRegisterWrite> writes = bus->EmuWrites();
-    bus->Clear();
-    awe::ApplyEmuEqualizer(9, 3);
-    const std::vector<EmuRegisterWrite> last = bus->EmuWrites();
+    const std::vector<EmuRegisterWrite> last = EqualizerWrites(9, 3);
     // Treble first (with the old bass), then bass: the last equalizer written is 9 and 3.
     ASSERT_EQ(writes.size(), 2 * (129u + 7u + 28u));
     EXPECT_TRUE(std::equal(last.begin(), last.end(), writes.begin() + 129 + 7 + 28));

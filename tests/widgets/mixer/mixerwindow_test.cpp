@@ -2,6 +2,8 @@
 // shut-down do with it.
 #include "tests/widgets/app/pianofixture.h"
 
+#include "card/card.h"
+
 #include "access/mixerchip.h"
 #include "mixer/mixerpanel.h"
 #include "station/frmname.h"
@@ -18,6 +20,7 @@ namespace {
 class MixerInWindow : public PianoWindow {
 protected:
     mixer::MixerPanel* m = nullptr;
+    awe::CardPorts chip{card::Open()}; // the mixer chip as another program reaches it
     void StartMixer() {
         Start();
         ASSERT_FALSE(window->StartFailed());
@@ -26,9 +29,9 @@ protected:
 };
 
 TEST_F(MixerInWindow, FirstStartCreatesAnEmptyMixerDatAndShowsTheChip) {
-    awe::MixerSetMaster(17);
-    awe::MixerSetVoice(9);
-    awe::MixerSetGain(2);
+    awe::MixerSetMaster(chip, 17);
+    awe::MixerSetVoice(chip, 9);
+    awe::MixerSetGain(chip, 2);
     StartMixer();
     EXPECT_EQ(m->GroupBox1->parentWidget(), window->Awe32Page);
     EXPECT_EQ(m->cmbMixer->count(), 0);
@@ -92,17 +95,17 @@ TEST_F(MixerInWindow, ALowerCaseMixerDatIsReadAndSavedInPlace) {
 TEST_F(MixerInWindow, ReturningToTheProgramShowsLevelsAnotherProgramSet) {
     StartMixer();
     // Another program sets the card meanwhile.
-    awe::MixerSetMaster(5);
-    awe::MixerSetMidi(28);
-    awe::MixerSetBass(14);
-    awe::MixerSetGain(4);
+    awe::MixerSetMaster(chip, 5);
+    awe::MixerSetMidi(chip, 28);
+    awe::MixerSetBass(chip, 14);
+    awe::MixerSetGain(chip, 4);
     window->AppActivate();
     EXPECT_EQ(m->SldMaster->Value(), 5);
     EXPECT_EQ(m->SldMidi->Value(), 28);
     EXPECT_EQ(m->sldBass->Value(), 14);
     EXPECT_EQ(m->LBass->text(), "14");
     EXPECT_EQ(m->LGain->text(), "x4");
-    EXPECT_EQ(awe::MixerGetMaster(), 5);
+    EXPECT_EQ(awe::MixerGetMaster(chip), 5);
 }
 
 TEST_F(MixerInWindow, APresetSavedThroughTheWindowsNameDialogIsRecalledAfterARestart) {
@@ -129,13 +132,13 @@ TEST_F(MixerInWindow, APresetSavedThroughTheWindowsNameDialogIsRecalledAfterARes
     EXPECT_TRUE(window->Context().CaptureKeys);
     Stop();
 
-    awe::MixerSetMaster(0);
-    awe::MixerSetMidi(0);
+    awe::MixerSetMaster(chip, 0);
+    awe::MixerSetMidi(chip, 0);
     StartMixer();
     ASSERT_EQ(m->cmbMixer->count(), 1);
     Pick(m->cmbMixer, 0);
-    EXPECT_EQ(awe::MixerGetMaster(), 12);
-    EXPECT_EQ(awe::MixerGetMidi(), 30);
+    EXPECT_EQ(awe::MixerGetMaster(chip), 12);
+    EXPECT_EQ(awe::MixerGetMidi(chip), 30);
     EXPECT_EQ(m->LMidi->text(), "30");
 }
 

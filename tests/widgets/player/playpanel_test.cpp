@@ -10,6 +10,7 @@
 #include "station/devicelist.h"
 #include "station/midiout.h"
 #include "station/settings.h"
+#include "tests/support/nullportbus.h"
 #include "tests/support/scripteduserservices.h"
 #include "tests/support/smfbytes.h"
 #include "tests/support/testwindir.h"
@@ -121,7 +122,8 @@ protected:
     testsupport::ScriptedUserServices user;
     std::vector<std::uint32_t> manager_sent;
     station::MidiOutput midi{[this](std::uint32_t m) { manager_sent.push_back(m); }};
-    station::AppContext ctx{midi};
+    testsupport::NullPortBus bus;
+    station::AppContext ctx{midi, bus};
     QWidget page;
     std::unique_ptr<station::DeviceList> devices;
     std::unique_ptr<player::PlayPanel> panel;

@@ -2,6 +2,7 @@
 // whose log shows the bytes), velocity by where the key is struck, the space bar the pedal;
 // the strips and keys show what reaches the card's ring; every text fits its rectangle.
 #include "card/enginestate.h"
+#include "card/monotonicclock.h"
 #include "card/romnames.h"
 #include "platform/windows/midifile.h"
 #include "platform/windows/midiout.h"

@@ -1,15 +1,13 @@
-#include "platform/windows/ports.h"
+#include "card/card.h"
 
 #include "card/virtualcard.h"
 
-#include <atomic>
-
-namespace platform {
+namespace card {
 
 namespace {
 
-// The Sound Blaster in the machine.
-class CardBus final : public PortBus {
+// The ports the card decodes, reached through the card of the current Windows directory.
+class CardBus final : public platform::PortBus {
 public:
     std::uint8_t In8(std::uint16_t port) override { return card::In8(port); }
     void Out8(std::uint16_t port, std::uint8_t value) override { card::Out8(port, value); }
@@ -20,18 +18,12 @@ public:
     std::string Problem() override { return card::StateError(); }
 };
 
-CardBus g_card_bus;
-std::atomic<PortBus*> g_bus{nullptr};
-
 } // namespace
 
-PortBus& Ports() {
-    PortBus* bus = g_bus.load(std::memory_order_acquire);
-    return bus ? *bus : g_card_bus;
+platform::PortBus& Open() {
+    // Stateless: every process's bus reaches the one card through the shared record.
+    static CardBus bus;
+    return bus;
 }
 
-void SetPortBus(PortBus* bus) {
-    g_bus.store(bus, std::memory_order_release);
-}
-
-} // namespace platform
+} // namespace card

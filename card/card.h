@@ -1,0 +1,32 @@
+#pragma once
+// The sound card as a program opens it. Opening gives the card's port bus, which the program
+// hands to whatever reaches the card through ports (the access layer's CardPorts).
+#include "platform/windows/ports.h"
+
+#include <cstdint>
+#include <string>
+
+namespace card {
+
+// The Sound Blaster's base port; the EMU8000 sits 0x400 above it.
+inline constexpr std::uint16_t kBasePort = 0x220;
+
+// The card of the current Windows directory, on the bus: valid for the rest of the process.
+// A card that cannot be reached still answers, as an empty bus does (StateError says why).
+platform::PortBus& Open();
+
+// Why the card is not on the bus (its state could not be created, reserved or mapped, or its
+// lock is held by a stopped or hung process); empty when it is.
+std::string StateError();
+
+// Power off and on: every register back to its power-on value, the counter from zero.
+void PowerCycle();
+
+// What a register holds, read without touching the pointer register or the lock: how the card's
+// sound engine follows the effects engine and the mixer. `data_port` is one of the EMU8000's
+// data ports at the card's base (0x620, 0xA20, 0xA22, 0xE20); another reads 0xFFFF. A card
+// that cannot be reached reads as after power-on.
+std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port);
+std::uint8_t PeekMixerRegister(std::uint8_t reg);
+
+} // namespace card
