@@ -20,12 +20,20 @@ bool ValidSetting(int setting) {
 } // namespace
 
 void EffectsEngine::ApplyReverbPreset(int type) {
-    if (ValidReverbType(type))
+    if (!ValidReverbType(type))
+        return;
+    if (platform::CardEffects* effects = ports_.Bus().Effects())
+        effects->SelectReverb(type);
+    else
         WriteReverbBlock(ports_, kReverbPresets[type]);
 }
 
 void EffectsEngine::ApplyChorusPreset(int type) {
-    if (ValidChorusType(type))
+    if (!ValidChorusType(type))
+        return;
+    if (platform::CardEffects* effects = ports_.Bus().Effects())
+        effects->SelectChorus(type);
+    else
         WriteChorusBlock(ports_, kChorusPresets[type]);
 }
 
@@ -40,22 +48,35 @@ void EffectsEngine::CopyChorusPreset(int type) {
 }
 
 void EffectsEngine::ApplyCustomReverb() {
-    WriteReverbBlock(ports_, CustomReverb);
+    if (platform::CardEffects* effects = ports_.Bus().Effects())
+        effects->LoadReverb(CustomReverb.words);
+    else
+        WriteReverbBlock(ports_, CustomReverb);
 }
 
 void EffectsEngine::ApplyCustomChorus() {
-    WriteChorusBlock(ports_, CustomChorus);
+    if (platform::CardEffects* effects = ports_.Bus().Effects())
+        effects->LoadChorus(CustomChorus.words, CustomChorus.dwords);
+    else
+        WriteChorusBlock(ports_, CustomChorus);
 }
 
 void EffectsEngine::ApplyEmuEqualizer(int bass, int treble) {
     if (!ValidSetting(bass) || !ValidSetting(treble))
         return;
     eq_init_array_ = WithEqualizer(eq_init_array_, EncodeEqualizer(bass, treble));
+    if (platform::CardEffects* effects = ports_.Bus().Effects()) {
+        effects->SetEqualizer(bass, treble);
+        return;
+    }
     EmuSendInitArray(ports_, eq_init_array_, false);
     EmuWriteWord(ports_, 0x04, kDataPort1, 0x003F);
 }
 
 void EffectsEngine::ResetEffectsEngine() {
+    // A card whose driver owns the registers had its engine reset by that driver.
+    if (ports_.Bus().Effects())
+        return;
     EmuSendInitArray(ports_, BaseInitArray, false);
     EmuWaitSamples(ports_, kResetWaitSamples);
     EmuSendInitArray(ports_, BaseInitArray, true);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace card {
 
@@ -18,6 +19,16 @@ platform::PortBus& Open();
 // Why the card is not on the bus (its state could not be created, reserved or mapped, or its
 // lock is held by a stopped or hung process); empty when it is.
 std::string StateError();
+
+// Which backend runs the card (AWE32HW.INI [Card], card/backend.h) and why the other was not
+// taken; for a real card, the mixer chip's controls its ALSA driver does not expose.
+struct BackendStatus {
+    std::string backend; // "virtual" or "alsa"
+    std::string device;  // the ALSA card ("hw:0"), empty for the virtual card
+    std::string reason;
+    std::vector<std::string> unexposed;
+};
+BackendStatus ReadBackendStatus();
 
 // Power off and on: every register back to its power-on value, the counter from zero.
 void PowerCycle();

@@ -340,7 +340,7 @@ std::filesystem::path StatePath() {
     return Current()->path;
 }
 
-std::string StateError() {
+std::string VirtualStateError() {
     Mapping* m = Current();
     if (!m->file)
         return m->error;

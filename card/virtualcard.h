@@ -46,6 +46,9 @@ void Out16(std::uint16_t port, std::uint16_t value);
 void DisableInterrupts();
 void EnableInterrupts();
 
+// Why the virtual card's record cannot be reached (card::StateError for the virtual backend).
+std::string VirtualStateError();
+
 // The state file of the current Windows directory.
 std::filesystem::path StatePath();
 

@@ -30,7 +30,8 @@ Commands:
            registers, the effects engine's registers, sound memory, emulation,
            user banks and the MIDI messages the synthesizer received, and the
            MIDI bridge: whether it runs, its ports, the messages it received,
-           delivered and dropped
+           delivered and dropped, and which backend runs the card (the virtual
+           card or a real one through ALSA: AWE32HW.INI [Card]) and why
   reset    power the card off and on
   engine start|stop|status
            start the card's sound engine (and wait until it plays or says why
@@ -68,6 +69,21 @@ std::string HexKey(unsigned number) {
     char key[8];
     std::snprintf(key, sizeof key, "0x%02X", number);
     return key;
+}
+
+// Which backend runs the card, and why.
+void StatusCard(tools::JsonWriter& json, const awe::CardPorts&) {
+    const card::BackendStatus status = card::ReadBackendStatus();
+    json.Object("card", [&] {
+        json.Field("backend", status.backend);
+        json.Field("device", status.device);
+        json.Field("reason", status.reason);
+        json.Key("unexposed");
+        json.BeginArray();
+        for (const auto& name : status.unexposed)
+            json.Value(name);
+        json.EndArray();
+    });
 }
 
 // One function a key of the report, in the order they are printed.
@@ -240,8 +256,9 @@ void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
 }
 
 using StatusSection = void (*)(tools::JsonWriter&, const awe::CardPorts&);
-const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer, StatusEmu,    StatusMemory,
-                                         StatusBanks,    StatusMidi,  StatusEngine, StatusBridge};
+const StatusSection kStatusSections[] = {StatusBasePort, StatusMixer,  StatusEmu,
+                                         StatusMemory,   StatusBanks,  StatusMidi,
+                                         StatusEngine,   StatusBridge, StatusCard};
 
 bool CardOnTheBus() {
     const std::string error = card::StateError();

@@ -1,6 +1,8 @@
 #pragma once
 // Port input and output. The bus is a value handed to what uses it: the card's bus when a
 // program opens the card, a recording bus in a test.
+#include "platform/windows/cardeffects.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,9 @@ public:
     // Why accesses do not reach the card as they should (it is not on the bus, or its lock is
     // held by a stopped process); empty when they do.
     virtual std::string Problem() { return {}; }
+    // The card's effects as whole operations, when its driver keeps the registers to itself;
+    // null when they are written as registers through this bus.
+    virtual CardEffects* Effects() { return nullptr; }
 };
 
 // Processor interrupts disabled for the guard's lifetime; enabled (not restored) at its end.

@@ -146,15 +146,16 @@ TEST_F(EngineE2E, Note60SoundsAt261HzAndEndsWithItsNoteOff) {
     const double at = Play(std::vector<Event>{{0, {0xB0, 91, 0}}} + Note(0, 60, 20, 600) +
                            std::vector<Event>{{1400, {0xB0, 7, 100}}});
     const StereoAudio audio = StopAndRead();
-    ASSERT_GT(audio.Seconds(), at + 1.3);
-    const auto sounding = Span(audio.left, at + 0.15, at + 0.55);
+    const double onset = testsupport::Onset(audio.left, at);
+    ASSERT_GT(audio.Seconds(), onset + 1.3);
+    const auto sounding = Span(audio.left, onset + 0.15, onset + 0.55);
     const double hz = PeakFrequency(sounding, 240, 285);
     EXPECT_NEAR(hz, 261.63, 2.6);
     // Twice the pitch and half of it are weaker: the strongest partial is the fundamental.
     EXPECT_GT(PowerAt(sounding, 261.63), PowerAt(sounding, 130.8));
     EXPECT_GT(RmsDb(sounding), -50);
     // A second after the note-off the piano has gone (its release is far shorter).
-    EXPECT_LT(RmsDb(Span(audio.left, at + 1.6, at + 1.9)), RmsDb(sounding) - 50);
+    EXPECT_LT(RmsDb(Span(audio.left, onset + 1.6, onset + 1.9)), RmsDb(sounding) - 50);
 }
 
 TEST_F(EngineE2E, MasterVolumeZeroIsSilence) {

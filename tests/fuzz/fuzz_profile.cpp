@@ -11,15 +11,22 @@
 
 namespace {
 
+// In a folder of the fuzzer's own: settings are never written where others can write.
 struct TempFile {
+    std::string folder;
     std::string path;
-    ~TempFile() { std::filesystem::remove(path); }
+    ~TempFile() { std::filesystem::remove_all(folder); }
 };
 
+TempFile MakeTempFile() {
+    std::string folder = (std::filesystem::temp_directory_path() / "fuzz_profile_XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    return {folder, folder + "/fuzz.ini"};
+}
+
 const std::string& FilePath() {
-    static const TempFile file{(std::filesystem::temp_directory_path() /
-                                ("fuzz_profile_" + std::to_string(getpid()) + ".ini"))
-                                   .string()};
+    static const TempFile file = MakeTempFile();
     return file.path;
 }
 

@@ -62,6 +62,16 @@ inline std::vector<float> Span(const std::vector<float>& x, double from_s, doubl
     return a < b ? std::vector<float>(x.begin() + a, x.begin() + b) : std::vector<float>();
 }
 
+// The first moment at or after `from_s` where the channel leaves silence (|sample| above
+// `threshold`); `from_s` when it never does. A song's start as heard, whatever a busy machine
+// made of the time its player took to begin.
+inline double Onset(const std::vector<float>& x, double from_s, float threshold = 1e-3f) {
+    for (auto i = static_cast<std::size_t>(std::max(0.0, from_s) * 44100); i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold)
+            return i / 44100.0;
+    return from_s;
+}
+
 inline double RmsDb(const std::vector<float>& x) {
     double sum = 0;
     for (float v : x)
