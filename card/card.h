@@ -40,4 +40,19 @@ void PowerCycle();
 std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port);
 std::uint8_t PeekMixerRegister(std::uint8_t reg);
 
+// The same reads, on the card found once when it is made (no look at $WINDIR per read), with
+// the card's change count: it moves with every write through the card's bus and every power
+// cycle, so a follower reads the registers again only when it moved. Registers read after a
+// count see at least the writes it counted.
+class RegisterPeek {
+public:
+    RegisterPeek();
+    std::uint32_t Changes() const;
+    std::uint16_t Emu(std::uint16_t pointer, std::uint16_t data_port) const;
+    std::uint8_t Mixer(std::uint8_t reg) const;
+
+private:
+    const void* state_; // the card's record; null for a card that cannot be reached
+};
+
 } // namespace card

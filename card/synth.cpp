@@ -1,5 +1,6 @@
 #include "card/synth.h"
 
+#include "card/emuxsequencer.h"
 #include "card/enginestate.h"
 #include "card/staterecord.h"
 
@@ -74,12 +75,56 @@ std::string FormatMessage(std::uint32_t message) {
     return text;
 }
 
+void Fail(const std::string& why, std::string* reason) {
+    if (reason)
+        *reason = why;
+}
+
+// The real card's sequencer when the ALSA backend runs, else null. False, with why, when the
+// real card was asked for and cannot be had.
+bool RealCard(EmuxSequencer*& sequencer, std::string* reason) {
+    std::string error;
+    sequencer = CurrentSequencer(error);
+    if (error.empty())
+        return true;
+    Fail(error, reason);
+    return false;
+}
+
+// Plays a message: on the real card's sequencer port when the ALSA backend runs, else on the
+// virtual card's engine.
+bool PlayShort(std::uint32_t message, std::string* reason) {
+    EmuxSequencer* sequencer = nullptr;
+    if (!RealCard(sequencer, reason))
+        return false;
+    if (sequencer)
+        return sequencer->ShortMessage(message, reason);
+    EngineShortMessage(message);
+    return true;
+}
+
+bool PlayLong(const std::uint8_t* data, std::size_t length, std::string* reason) {
+    EmuxSequencer* sequencer = nullptr;
+    if (!RealCard(sequencer, reason))
+        return false;
+    if (sequencer)
+        return sequencer->LongMessage(data, length, reason);
+    if (!EngineLongMessage(data, length)) {
+        Fail("a system-exclusive message of " + std::to_string(length) +
+                 " bytes is longer than the card takes (" + std::to_string(kMaxRingMessage) + ")",
+             reason);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SynthShortMessage(std::uint32_t message, std::string* reason) {
     if (MessageLength(static_cast<std::uint8_t>(message)) == 0)
         return true; // nothing the synthesizer can play
-    EngineShortMessage(message);
+    if (!PlayShort(message, reason))
+        return false;
     try {
         auto file = Record().Get();
         MappedLock guard(*file);
@@ -90,8 +135,7 @@ bool SynthShortMessage(std::uint32_t message, std::string* reason) {
         if (r.kept < kKeptMessages)
             r.kept += 1;
     } catch (const std::exception& e) {
-        if (reason)
-            *reason = e.what();
+        Fail(e.what(), reason);
         return false;
     }
     return true;
@@ -100,20 +144,14 @@ bool SynthShortMessage(std::uint32_t message, std::string* reason) {
 bool SynthLongMessage(const std::uint8_t* data, std::size_t length, std::string* reason) {
     if (data == nullptr || length == 0)
         return true;
-    if (!EngineLongMessage(data, length)) {
-        if (reason)
-            *reason = "a system-exclusive message of " + std::to_string(length) +
-                      " bytes is longer than the card takes (" + std::to_string(kMaxRingMessage) +
-                      ")";
+    if (!PlayLong(data, length, reason))
         return false;
-    }
     try {
         auto file = Record().Get();
         MappedLock guard(*file);
         static_cast<SynthRecord*>(file->record())->state.long_received += 1;
     } catch (const std::exception& e) {
-        if (reason)
-            *reason = e.what();
+        Fail(e.what(), reason);
         return false;
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The card's synthesizer. It is fed by the manager library (message 401) and by the card's MIDI
 // synth driver. It counts what it receives and keeps the last messages, and hands every message
-// to the card's sound engine (card/enginestate.h), which plays it.
+// to the card that runs: the virtual card's sound engine (card/enginestate.h), or the real
+// card's sequencer port (card/emuxsequencer.h). A message the card cannot take fails with why.
 #include <cstddef>
 #include <cstdint>
 #include <string>

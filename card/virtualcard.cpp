@@ -50,7 +50,8 @@ struct CardState {
     std::uint64_t power_on_ns; // CLOCK_MONOTONIC at power-on; the sample counter counts from it
     std::uint16_t pointer;     // the EMU8000 pointer register
     std::uint8_t mixer_index;
-    std::uint8_t reserved[5];
+    std::uint8_t reserved;
+    std::uint32_t changes; // moved by every write through the bus and every power cycle
     std::uint8_t mixer[256];
     std::uint16_t emu[4][65536]; // by data port, then pointer value
 };
@@ -278,9 +279,16 @@ std::uint8_t In8(std::uint16_t port) {
     return s ? RecordIn8(*s, port) : 0xFF;
 }
 
+// After the write: a reader that sees the count moved sees the write too.
+void CountChange(CardState& s) {
+    __atomic_fetch_add(&s.changes, 1u, __ATOMIC_RELEASE);
+}
+
 void Out8(std::uint16_t port, std::uint8_t value) {
-    if (CardState* s = State())
+    if (CardState* s = State()) {
         RecordOut8(*s, port, value);
+        CountChange(*s);
+    }
 }
 
 std::uint16_t In16(std::uint16_t port) {
@@ -289,8 +297,10 @@ std::uint16_t In16(std::uint16_t port) {
 }
 
 void Out16(std::uint16_t port, std::uint16_t value) {
-    if (CardState* s = State())
+    if (CardState* s = State()) {
         RecordOut16(*s, port, value);
+        CountChange(*s);
+    }
 }
 
 void DisableInterrupts() {
@@ -312,9 +322,16 @@ void EnableInterrupts() {
     m->file->Unlock();
 }
 
-std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port) {
+RegisterPeek::RegisterPeek() : state_(State()) {}
+
+std::uint32_t RegisterPeek::Changes() const {
+    const auto* s = static_cast<const CardState*>(state_);
+    return s ? __atomic_load_n(&s->changes, __ATOMIC_ACQUIRE) : 0;
+}
+
+std::uint16_t RegisterPeek::Emu(std::uint16_t pointer, std::uint16_t data_port) const {
     const int data = EmuDataIndex(data_port);
-    CardState* s = t_locked ? t_locked->state : State();
+    const auto* s = static_cast<const CardState*>(state_);
     if (data < 0)
         return 0xFFFF;
     if (!s)
@@ -324,16 +341,29 @@ std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port) {
     return LoadRelaxed(s->emu[data][pointer]);
 }
 
-std::uint8_t PeekMixerRegister(std::uint8_t reg) {
-    CardState* s = State();
+std::uint8_t RegisterPeek::Mixer(std::uint8_t reg) const {
+    const auto* s = static_cast<const CardState*>(state_);
     return s ? LoadRelaxed(s->mixer[reg]) : kMixerResetValues[reg];
+}
+
+std::uint16_t PeekEmuRegister(std::uint16_t pointer, std::uint16_t data_port) {
+    return RegisterPeek().Emu(pointer, data_port);
+}
+
+std::uint8_t PeekMixerRegister(std::uint8_t reg) {
+    return RegisterPeek().Mixer(reg);
 }
 
 void PowerCycle() {
     EnableInterrupts();
     Mapping* m = Current();
-    if (m->file)
-        m->file->Renew();
+    if (!m->file)
+        return;
+    // Renewing zeroes the count: it goes on from where it was, so a follower sees it move.
+    const std::uint32_t before = __atomic_load_n(&m->state->changes, __ATOMIC_RELAXED);
+    m->file->Renew();
+    const std::uint32_t step = before + 1 == 0 ? 2 : 1;
+    __atomic_fetch_add(&m->state->changes, before + step, __ATOMIC_RELEASE);
 }
 
 std::filesystem::path StatePath() {

@@ -244,6 +244,13 @@ void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
                 json.EndObject();
             }
         json.EndArray();
+        // What makes a running port slower than it could be.
+        json.Key("warnings");
+        json.BeginArray();
+        if (status)
+            for (const auto& warning : status->warnings)
+                json.Value(warning);
+        json.EndArray();
         const platform::MidiBridgeStatus counts = status.value_or(platform::MidiBridgeStatus{});
         json.Field("received", counts.received);
         json.Field("delivered", counts.delivered);

@@ -33,11 +33,15 @@ QString SignedDb(double db) {
            QStringLiteral(" dB");
 }
 
-QLabel* Value(QWidget* parent, const char* name, bool wrap = false) {
+// `selectable`: a selectable label keeps a text document, laid out anew at every new text; the
+// lines that change a few times a second are not.
+QLabel* Value(QWidget* parent, const char* name, bool wrap = false, bool selectable = true) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(wrap);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -105,9 +109,9 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
     auto* engine_form = new QFormLayout(engine_box);
     engine_ = Value(engine_box, "engineState");
     reason_ = Value(engine_box, "engineReason", true);
-    voices_ = Value(engine_box, "voices");
+    voices_ = Value(engine_box, "voices", false, false);
     meter_ = new LevelMeter(engine_box);
-    level_ = Value(engine_box, "level");
+    level_ = Value(engine_box, "level", false, false);
     engine_form->addRow(QStringLiteral("State:"), engine_);
     engine_form->addRow(reason_);
     engine_form->addRow(QStringLiteral("Voices:"), voices_);
@@ -133,7 +137,7 @@ CardPanel::CardPanel(QWidget* parent) : QWidget(parent) {
 
     auto* midi_box = new QGroupBox(QStringLiteral("MIDI"), this);
     auto* midi_form = new QFormLayout(midi_box);
-    messages_ = Value(midi_box, "messages", true);
+    messages_ = Value(midi_box, "messages", true, false);
     bridge_ = Value(midi_box, "bridge", true);
     midi_form->addRow(QStringLiteral("Card:"), messages_);
     midi_form->addRow(QStringLiteral("Bridge:"), bridge_);

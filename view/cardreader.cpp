@@ -76,18 +76,22 @@ CardReader::CardReader() {
     named_.fill(0xFFFF);
 }
 
-void CardReader::Follow(std::uint64_t now_ns) {
+bool CardReader::Follow(std::uint64_t now_ns) {
+    bool moved = false;
     const std::uint64_t cycles = __atomic_load_n(&shared_->power_cycles, __ATOMIC_ACQUIRE);
     if (cycles != power_cycles_) {
         power_cycles_ = cycles;
         model_.Reset();
+        moved = true;
     }
     while (reader_->Next(message_, now_ns)) {
+        moved = true;
         if (message_.is_long)
             model_.ApplyLong(message_.bytes.data(), message_.bytes.size());
         else
             model_.ApplyShort(message_.short_message, message_.stamp_ns);
     }
+    return moved;
 }
 
 void CardReader::Rename(bool all) {
@@ -154,10 +158,16 @@ const CardSnapshot& CardReader::Refresh(std::uint64_t now_ns) {
     snapshot_.now_ns = now_ns;
     if (!shared_)
         return snapshot_;
-    Follow(now_ns);
-    snapshot_.channels = model_.channels();
-    for (int ch = 0; ch < kChannels; ++ch)
-        snapshot_.lit[static_cast<std::size_t>(ch)] = model_.Lit(ch, now_ns);
+    bool moved = Follow(now_ns);
+    if (moved)
+        snapshot_.channels = model_.channels();
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const bool lit = model_.Lit(ch, now_ns);
+        moved |= lit != snapshot_.lit[static_cast<std::size_t>(ch)];
+        snapshot_.lit[static_cast<std::size_t>(ch)] = lit;
+    }
+    if (moved)
+        ++snapshot_.channels_version;
     snapshot_.level = card::ReadOutputLevel(*shared_, now_ns);
     snapshot_.received = __atomic_load_n(&shared_->ring.appended, __ATOMIC_RELAXED);
     snapshot_.engine_dropped = __atomic_load_n(&shared_->ring.dropped, __ATOMIC_RELAXED);

@@ -34,6 +34,7 @@ struct CardSnapshot {
     std::uint64_t now_ns = 0;
     std::array<ChannelState, kChannels> channels{};
     std::array<bool, kChannels> lit{};
+    std::uint64_t channels_version = 0; // counts the frames where a channel or light changed
     card::OutputLevel level;
     std::uint64_t received = 0;       // messages the card received
     std::uint64_t engine_dropped = 0; // lost by the engine's reader, or too long
@@ -62,7 +63,8 @@ public:
     const CardSnapshot& snapshot() const { return snapshot_; }
 
 private:
-    void Follow(std::uint64_t now_ns);
+    // Whether any channel took a message.
+    bool Follow(std::uint64_t now_ns);
     bool RefreshSlow(std::uint64_t now_ns);
     void Rename(bool all);
 

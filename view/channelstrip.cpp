@@ -12,19 +12,13 @@ namespace view {
 
 namespace {
 
-constexpr int kBars = 6;
+constexpr int kBars = kStripBars;
 const std::array<const char*, kBars> kBarTitles = {"Vol", "Pan", "Expr", "Rev", "Cho", "Bend"};
 constexpr int kGap = 6;
 
-struct Columns {
-    QRect number, name, bank;
-    std::array<QRect, kBars> bars;
-    QRect held;
-};
-
 // The columns of a strip `width` wide and `height` high; the header uses the same ones.
-Columns Layout(const QFontMetrics& fm, int width, int height) {
-    Columns c;
+StripColumns Layout(const QFontMetrics& fm, int width, int height) {
+    StripColumns c;
     const int number_w = fm.horizontalAdvance(QStringLiteral("16")) + 14;
     const int bank_w = fm.horizontalAdvance(QStringLiteral("B 127 · P 128")) + 8;
     const int bar_w = std::max(fm.horizontalAdvance(QStringLiteral("+8191")) + 10, 52);
@@ -55,6 +49,7 @@ const QStaticText& Prepared(std::array<QStaticText, 128>& table, int index, Make
     if (t.text().isEmpty()) {
         t.setText(make());
         t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), QFont());
     }
     return t;
 }
@@ -147,6 +142,16 @@ ChannelStrip::ChannelStrip(int channel, QWidget* parent) : QWidget(parent), chan
     number_text_.setText(number_);
     bank_text_.setText(bank_program_);
     bend_text_.setText(QStringLiteral("0"));
+    bold_ = font();
+    bold_.setBold(true);
+    PrepareTexts();
+}
+
+void ChannelStrip::PrepareTexts() {
+    // Laid out in the font they are drawn in, or drawing them lays them out again.
+    number_text_.prepare(QTransform(), bold_);
+    for (QStaticText* t : {&name_text_, &bank_text_, &bend_text_})
+        t->prepare(QTransform(), font());
 }
 
 QSize ChannelStrip::sizeHint() const {
@@ -163,16 +168,18 @@ QSize ChannelStrip::minimumSizeHint() const {
 void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name) {
     if (state == state_ && lit == lit_ && name == name_)
         return;
-    const Columns c = Layout(fontMetrics(), width(), height());
-    // A name repaints the strip; the light its number, a value only its own column.
+    const StripColumns& c = Columns();
+    // A name repaints the strip; the light its number, a value only its own column. The parts
+    // that changed are painted as one rectangle: one paint and one flush a strip.
     const bool whole =
         name != name_ || state.bank != state_.bank || state.program != state_.program;
+    QRect dirty;
     if (lit != lit_)
-        update(c.number);
+        dirty = c.number;
     if (whole) {
         bank_program_ = QStringLiteral("B %1 · P %2").arg(state.bank).arg(state.program + 1);
         name_ = name;
-        update();
+        dirty = rect();
     } else {
         const std::array<bool, kBars> moved = {
             state.volume != state_.volume,         state.pan != state_.pan,
@@ -180,18 +187,22 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
             state.chorus != state_.chorus,         state.bend != state_.bend};
         for (int bar = 0; bar < kBars; ++bar)
             if (moved[static_cast<std::size_t>(bar)])
-                update(c.bars[static_cast<std::size_t>(bar)]);
+                dirty |= c.bars[static_cast<std::size_t>(bar)];
         if (state.held.count() + state.sustained.count() !=
                 state_.held.count() + state_.sustained.count() ||
             state.sustain != state_.sustain)
-            update(c.held);
+            dirty |= c.held;
     }
+    if (!dirty.isEmpty())
+        update(dirty);
     const bool bent = state.bend != state_.bend;
     state_ = state;
     lit_ = lit;
     // A text set anew is laid out anew: only those that changed.
-    if (bent)
+    if (bent) {
         bend_text_.setText(BarText(5, state_));
+        bend_text_.prepare(QTransform(), font());
+    }
     const std::size_t held = state_.held.count() + state_.sustained.count();
     static std::array<QStaticText, 128> held_texts, held_pedal_texts;
     held_text_ = held > 127 ? QStaticText(HeldText(state_))
@@ -200,6 +211,8 @@ void ChannelStrip::Show(const ChannelState& state, bool lit, const QString& name
     if (whole) {
         name_text_.setText(name_);
         bank_text_.setText(bank_program_);
+        name_text_.prepare(QTransform(), font());
+        bank_text_.prepare(QTransform(), font());
     }
 }
 
@@ -210,8 +223,31 @@ void ChannelStrip::SetChosen(bool chosen) {
     }
 }
 
+const StripColumns& ChannelStrip::Columns() const {
+    if (!columns_valid_) {
+        columns_ = Layout(fontMetrics(), width(), height());
+        columns_valid_ = true;
+    }
+    return columns_;
+}
+
+void ChannelStrip::resizeEvent(QResizeEvent* event) {
+    columns_valid_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void ChannelStrip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        columns_valid_ = false;
+        bold_ = font();
+        bold_.setBold(true);
+        PrepareTexts();
+    }
+    QWidget::changeEvent(event);
+}
+
 std::vector<StripText> ChannelStrip::Texts() const {
-    const Columns c = Layout(fontMetrics(), width(), height());
+    const StripColumns& c = Columns();
     std::vector<StripText> texts = {{number_, c.number}, {name_, c.name}, {bank_program_, c.bank}};
     for (int bar = 0; bar < kBars; ++bar)
         texts.push_back({BarText(bar, state_), c.bars[static_cast<std::size_t>(bar)]});
@@ -220,7 +256,7 @@ std::vector<StripText> ChannelStrip::Texts() const {
 }
 
 std::vector<StripText> ChannelStrip::HeaderTexts(const QFontMetrics& metrics, int width) {
-    const Columns c = Layout(metrics, width, metrics.height() + 6);
+    const StripColumns c = Layout(metrics, width, metrics.height() + 6);
     std::vector<StripText> texts = {{QStringLiteral("Ch"), c.number},
                                     {QStringLiteral("Instrument"), c.name},
                                     {QStringLiteral("Bank · Prog"), c.bank}};
@@ -240,7 +276,7 @@ void ChannelStrip::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(colour, 2));
         p.drawRect(rect().adjusted(1, 1, -1, -1));
     }
-    const Columns c = Layout(fontMetrics(), width(), height());
+    const StripColumns& c = Columns();
     if (dirty.intersects(c.number)) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -248,9 +284,7 @@ void ChannelStrip::paintEvent(QPaintEvent* event) {
         p.drawRoundedRect(c.number, 4, 4);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(lit_ ? kBackground : kText);
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
+        p.setFont(bold_);
         DrawCentred(p, c.number, number_text_);
         p.setFont(font());
     }

@@ -5,10 +5,12 @@
 // chooses the channel the keyboard plays.
 #include "view/channelmodel.h"
 
+#include <QFont>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 namespace view {
@@ -16,6 +18,15 @@ namespace view {
 struct StripText {
     QString text;
     QRect rect;
+};
+
+inline constexpr int kStripBars = 6;
+
+// Where a strip paints each of its parts.
+struct StripColumns {
+    QRect number, name, bank;
+    std::array<QRect, kStripBars> bars;
+    QRect held;
 };
 
 class ChannelStrip : public QWidget {
@@ -42,9 +53,18 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
+    // The columns measure texts: once a size and font, not at every frame.
+    const StripColumns& Columns() const;
+    void PrepareTexts();
+
     int channel_;
+    mutable StripColumns columns_;
+    mutable bool columns_valid_ = false;
+    QFont bold_;
     ChannelState state_;
     bool lit_ = false;
     bool chosen_ = false;

@@ -25,6 +25,11 @@ KeyboardView::KeyboardView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setMinimumHeight(90);
+    for (std::size_t i = 0; i < octave_texts_.size(); ++i) {
+        octave_texts_[i].setTextFormat(Qt::PlainText);
+        octave_texts_[i].setText(QStringLiteral("C%1").arg(i + 1));
+        octave_texts_[i].prepare(QTransform(), font());
+    }
 }
 
 bool KeyboardView::IsBlack(int key) {
@@ -107,9 +112,11 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), kBackground);
     const QColor chosen_colour = ChannelColour(chosen_);
     // The marks of the other channels: a row of small squares at the key's foot.
+    // On white keys above the octave's name.
+    const int label_h = fontMetrics().height();
     auto marks = [&](int key, const QRect& r) {
         const int size = std::max(4, r.width() / 3);
-        int y = r.bottom() - size - 4;
+        int y = r.bottom() - size - 4 - (IsBlack(key) ? 0 : label_h);
         for (int ch = 0; ch < 16; ++ch) {
             if (ch == chosen_ ||
                 !held_[static_cast<std::size_t>(ch)].test(static_cast<std::size_t>(key)))
@@ -119,7 +126,8 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
     };
     const std::bitset<128>& mine = held_[static_cast<std::size_t>(chosen_)];
-    const QRect dirty = event->rect();
+    // The region, not its bounding rectangle: the keys between two changed ones stay as they are.
+    const QRegion& dirty = event->region();
     for (int key = kLowestKey; key <= kHighestKey; ++key) {
         if (IsBlack(key) || !dirty.intersects(KeyRect(key)))
             continue;
@@ -130,9 +138,11 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         p.drawRect(r);
         marks(key, r);
         if (key % 12 == 0) { // C: its octave number
-            p.setPen(QColor(0x60, 0x60, 0x60));
-            p.drawText(r.adjusted(0, 0, 0, -2), Qt::AlignHCenter | Qt::AlignBottom,
-                       QStringLiteral("C%1").arg(key / 12 - 1));
+            const QStaticText& text = octave_texts_[static_cast<std::size_t>(key / 12 - 2)];
+            p.setPen(lit ? kBackground : QColor(0x60, 0x60, 0x60));
+            p.drawStaticText(QPointF(r.left() + (r.width() - text.size().width()) / 2,
+                                     r.bottom() - 2 - text.size().height()),
+                             text);
         }
     }
     for (int key = kLowestKey; key <= kHighestKey; ++key) {

@@ -3,6 +3,7 @@
 // of every other channel as marks of theirs. Pressing and dragging plays the chosen channel,
 // louder the lower on the key it is struck.
 #include <QColor>
+#include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <bitset>
@@ -44,11 +45,14 @@ protected:
 private:
     void Release();
     QRect ComputeKeyRect(int key) const;
-    int white_width() const { return 18; }
+    int white_width() const { return 24; }
 
     // The keys' rectangles at the height they were last computed for.
     mutable std::array<QRect, kHighestKey - kLowestKey + 1> rects_{};
     mutable int rects_height_ = -1;
+
+    // "C1" to "C8" under the C keys, laid out once.
+    std::array<QStaticText, 8> octave_texts_;
 
     std::array<std::bitset<128>, 16> held_{};
     int chosen_ = 0;

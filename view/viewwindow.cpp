@@ -64,10 +64,12 @@ ViewWindow::ViewWindow(std::string device, QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Keyboard->resize(Keyboard->sizeHint());
     scroll->setFixedHeight(Keyboard->height() + scroll->horizontalScrollBar()->sizeHint().height());
-    // C3 to C7 in sight first, once the scroll area has its width.
-    QTimer::singleShot(0, scroll, [this, scroll] {
-        scroll->horizontalScrollBar()->setValue(Keyboard->KeyRect(48).left());
-    });
+    // The middle of the keyboard in sight whenever the scroll area takes a width (the first
+    // one only comes with the window's first layout), until the user scrolls it.
+    keyboard_scroll_ = scroll;
+    scroll->viewport()->installEventFilter(this);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { keyboard_scrolled_ = true; });
     left->addWidget(scroll);
     row->addLayout(left, 1);
     Panel = new CardPanel(central);
@@ -115,20 +117,43 @@ void ViewWindow::Choose(int channel) {
     Keyboard->Show(held_, chosen_);
 }
 
+bool ViewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && keyboard_scroll_ &&
+        watched == keyboard_scroll_->viewport() && !keyboard_scrolled_)
+        CentreKeyboard();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ViewWindow::CentreKeyboard() {
+    // The scroll bar's range is set by the scroll area's own handling of this resize: after it.
+    QTimer::singleShot(0, this, [this] {
+        const int mid = (Keyboard->KeyRect(kFirstKeyInSight).left() +
+                         Keyboard->KeyRect(kLastKeyInSight).right()) /
+                        2;
+        keyboard_scroll_->horizontalScrollBar()->setValue(
+            mid - keyboard_scroll_->viewport()->width() / 2);
+    });
+}
+
 void ViewWindow::Tick() {
     const CardSnapshot& s = reader_.Refresh(card::MonotonicNowNs());
-    if (s.slow_version != names_version_) {
+    const bool renamed = s.slow_version != names_version_;
+    if (renamed) {
         names_version_ = s.slow_version;
         for (int ch = 0; ch < kChannels; ++ch)
             names_[static_cast<std::size_t>(ch)] =
                 QString::fromStdString(s.names[static_cast<std::size_t>(ch)]);
     }
-    for (int ch = 0; ch < kChannels; ++ch) {
-        const auto i = static_cast<std::size_t>(ch);
-        Strips[i]->Show(s.channels[i], s.lit[i], names_[i]);
-        held_[i] = s.channels[i].held | s.channels[i].sustained;
+    // A frame where no channel moved leaves the strips and the keys alone.
+    if (s.channels_version != channels_version_ || renamed) {
+        channels_version_ = s.channels_version;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const auto i = static_cast<std::size_t>(ch);
+            Strips[i]->Show(s.channels[i], s.lit[i], names_[i]);
+            held_[i] = s.channels[i].held | s.channels[i].sustained;
+        }
+        Keyboard->Show(held_, chosen_);
     }
-    Keyboard->Show(held_, chosen_);
     Panel->Show(s);
 }
 

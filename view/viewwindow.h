@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 
 namespace view {
 
@@ -19,6 +20,9 @@ class ChannelStrip;
 class KeyboardView;
 
 inline constexpr int kFrameMs = 33;
+// The keys the keyboard opens on (C2 to C7), centred in its scroll area.
+inline constexpr int kFirstKeyInSight = 36;
+inline constexpr int kLastKeyInSight = 96;
 
 class ViewWindow : public QMainWindow {
     Q_OBJECT
@@ -39,6 +43,7 @@ public:
     QLabel* ChannelLabel = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
 
@@ -46,6 +51,7 @@ private:
     void Play(bool ok);
     void Record(const QString& file);
     void Stop();
+    void CentreKeyboard();
 
     CardReader reader_;
     KeyboardOut out_;
@@ -55,6 +61,9 @@ private:
     std::array<QString, kChannels> names_;
     std::uint64_t names_version_ = ~0ull;
     std::array<std::bitset<128>, kChannels> held_{};
+    std::uint64_t channels_version_ = ~0ull;
+    QScrollArea* keyboard_scroll_ = nullptr;
+    bool keyboard_scrolled_ = false; // by the user: left where they put it
 };
 
 // A file to record into when none is given: in the home folder, named by the time.

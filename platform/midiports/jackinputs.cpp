@@ -3,10 +3,13 @@
 #include "platform/midiports/portsystems.h"
 
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 
 namespace midiports {
 
@@ -82,7 +85,21 @@ std::unique_ptr<JackInputs> JackInputs::Open(const std::string& client,
     inputs->reader_ = std::thread([raw = inputs.get()] { raw->Read(); });
     if (jack_activate(inputs->client_) != 0)
         return fail("the JACK client cannot be activated");
+    inputs->RaisePriority();
     return inputs;
+}
+
+// The reader just below the process thread, so an event is handed on as soon as the cycle
+// that brought it ends; with a server that is not real-time, at a middle priority of its own.
+void JackInputs::RaisePriority() {
+    const int jack_priority = jack_client_real_time_priority(client_);
+    sched_param param{};
+    param.sched_priority =
+        jack_priority > 1 ? jack_priority - 1 : (sched_get_priority_min(SCHED_FIFO) + 10);
+    const int error = pthread_setschedparam(reader_.native_handle(), SCHED_FIFO, &param);
+    if (error != 0)
+        priority_problem_ = "events are handed on without real-time priority (" +
+                            std::string(std::strerror(error)) + ")";
 }
 
 JackInputs::~JackInputs() {

@@ -2,7 +2,8 @@
 // MIDI input ports on a JACK server, all in one client and read without RtMidi: RtMidi makes a
 // client of every input and output, and JACK wakes each of them every cycle. The process
 // callback copies a cycle's events into a ring and wakes a reader thread, which hands them on;
-// a cycle without events does nothing else.
+// a cycle without events does nothing else. The reader runs at real-time priority, just below
+// JACK's own thread, where the system allows it.
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
@@ -19,7 +20,8 @@ namespace midiports {
 
 class JackInputs {
 public:
-    // Called on the reader thread, never on JACK's.
+    // Called on the reader thread, never on JACK's. It runs at real-time priority: what it
+    // does should not wait on anything slow.
     struct Sink {
         virtual ~Sink() = default;
         // One JACK event of input `port` (its index in the names given to Open).
@@ -44,11 +46,15 @@ public:
     bool Gone() const { return gone_.load(std::memory_order_acquire); }
     std::string GoneReason() const;
 
+    // Why the reader runs without real-time priority; empty when it has it.
+    const std::string& PriorityProblem() const { return priority_problem_; }
+
 private:
     explicit JackInputs(Sink& sink);
     static int Process(jack_nframes_t frames, void* self);
     static void Shutdown(jack_status_t code, const char* reason, void* self);
     void Read();
+    void RaisePriority();
     void Drain();
 
     Sink& sink_;
@@ -65,6 +71,7 @@ private:
     // Events lost per port; one counter an input, written only by JACK's process thread.
     std::unique_ptr<std::atomic<std::uint64_t>[]> lost_;
     std::vector<std::uint64_t> lost_told_;
+    std::string priority_problem_;
 };
 
 } // namespace midiports

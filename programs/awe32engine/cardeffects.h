@@ -3,6 +3,7 @@
 // addresses of their tables and the 128 initialisation registers (the equalizer's words among
 // them), read without the card's lock. Not for the audio thread: the control loop reads them.
 #include "access/emu8000.h"
+#include "card/card.h"
 
 namespace engine {
 
@@ -12,6 +13,6 @@ struct CardEffects {
     awe::InitArray engine_words{}; // by the order of awe::InitArrayAddress
 };
 
-CardEffects PeekCardEffects();
+CardEffects PeekCardEffects(const card::RegisterPeek& peek);
 
 } // namespace engine

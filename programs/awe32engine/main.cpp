@@ -309,6 +309,7 @@ int Run(programs::DaemonStart& start) {
                 card::PublishVoices(shared, fluid_synth_get_active_voice_count(engine.synth()),
                                     fluid_synth_get_polyphony(engine.synth()));
                 engine.FollowManager();
+                engine.FollowQuiet(now);
                 last_manager = now;
                 if (std::string problem = engine.CaptureProblem(); problem != capture_problem) {
                     capture_problem = problem;

@@ -314,16 +314,20 @@ void SoundEngine::Dispatch(const card::RingMessage& message) {
 }
 
 // The card's registers as they are now: what changed goes to FluidSynth at once and to the
-// callback through the decision ring.
+// callback through the decision ring. Nothing is read while the card's change count stands.
 void SoundEngine::FollowRegisters() {
-    const CardEffects effects = PeekCardEffects();
+    const card::RegisterPeek peek;
+    const std::uint32_t changes = peek.Changes();
+    if (registers_known_ && changes == register_changes_)
+        return;
+    register_changes_ = changes;
+    const CardEffects effects = PeekCardEffects(peek);
     const awe::ReverbParameterBlock& reverb = effects.reverb;
     const awe::ChorusParameterBlock& chorus = effects.chorus;
     const awe::InitArray& words = effects.engine_words;
     const MixerLevels mixer =
-        DecodeMixer(card::PeekMixerRegister(kMixerMaster), card::PeekMixerRegister(kMixerMidi),
-                    card::PeekMixerRegister(kMixerGain), card::PeekMixerRegister(kMixerTreble),
-                    card::PeekMixerRegister(kMixerBass));
+        DecodeMixer(peek.Mixer(kMixerMaster), peek.Mixer(kMixerMidi), peek.Mixer(kMixerGain),
+                    peek.Mixer(kMixerTreble), peek.Mixer(kMixerBass));
 
     const bool first = !registers_known_;
     registers_known_ = true;
@@ -445,9 +449,20 @@ int SoundEngine::Render(int len, float* left, float* right) {
         banks_seen_ = set->version;
         SelectAll();
     }
+    const std::uint64_t now = card::MonotonicNowNs();
+    if (quiet_after_.load(std::memory_order_acquire) ==
+            dispatched_.load(std::memory_order_relaxed) + 1 &&
+        reader_.Peek(now) == nullptr) {
+        // Nothing sounds and nothing is due: silence, without rendering it.
+        std::fill(left, left + len, 0.0f);
+        std::fill(right, right + len, 0.0f);
+        card::PublishOutputLevel(shared_, left, right, len, applied_.rate_hz, now);
+        capture_.Write(left, right, len);
+        renders_.fetch_add(1, std::memory_order_release);
+        return FLUID_OK;
+    }
     for (auto& buffer : fx_)
         std::fill(buffer.begin(), buffer.begin() + len, 0.0f);
-    const std::uint64_t now = card::MonotonicNowNs();
     const auto rate = static_cast<std::uint64_t>(applied_.rate_hz);
     // One period (this block) after its stamp, less FluidSynth's own 64-frame block, by which
     // an event taken between two calls may come late: the delay then stays within one period.
@@ -478,6 +493,8 @@ int SoundEngine::Render(int len, float* left, float* right) {
         done = until;
     }
     if (played) {
+        dispatched_.store(dispatched_.load(std::memory_order_relaxed) + played,
+                          std::memory_order_release);
         __atomic_fetch_add(&shared_.played, played, __ATOMIC_RELAXED);
         last_activity_ns_ = now;
     }
@@ -504,6 +521,15 @@ int SoundEngine::Render(int len, float* left, float* right) {
     capture_.Write(left, right, len);
     renders_.fetch_add(1, std::memory_order_release);
     return FLUID_OK;
+}
+
+void SoundEngine::FollowQuiet(std::uint64_t now_ns) {
+    // The count first: a message played after this look makes the verdict stale.
+    const std::uint64_t seen = dispatched_.load(std::memory_order_acquire);
+    const bool silent = fluid_synth_get_active_voice_count(synth_) == 0;
+    const std::uint64_t last = last_activity_ns_.load();
+    const bool past_tail = seen == 0 || (now_ns > last && now_ns - last > kQuietAfterNs);
+    quiet_after_.store(silent && past_tail ? seen + 1 : 0, std::memory_order_release);
 }
 
 int SoundEngine::Callback(void* data, int len, int, float*[], int nout, float* out[]) {

@@ -70,6 +70,11 @@ public:
     void FollowRegisters();
     void FollowManager();
     std::uint64_t last_activity_ns() const { return last_activity_ns_.load(); }
+    // Control loop (not audio-safe: asks FluidSynth for its voices). With no voice sounding
+    // and nothing played since kQuietAfterNs (past any reverb or echo tail), or nothing played
+    // at all, the callback gives silence without rendering it until the next message.
+    void FollowQuiet(std::uint64_t now_ns);
+    static constexpr std::uint64_t kQuietAfterNs = 8'000'000'000;
     int block_frames() const { return block_frames_.load(std::memory_order_relaxed); }
     std::string mt32_text() const;
 
@@ -139,6 +144,10 @@ private:
     std::atomic<std::uint64_t> renders_{0};
     SpscRing<OutputDecision> decisions_{16};
     std::atomic<std::uint64_t> last_activity_ns_{0};
+    // Messages played, written by the audio thread alone; the control loop's verdict names the
+    // count it saw (plus one), so a message played since makes the verdict stale.
+    std::atomic<std::uint64_t> dispatched_{0};
+    std::atomic<std::uint64_t> quiet_after_{0}; // 0: render
     std::atomic<int> block_frames_{0}; // the driver's real period: the last callback's length
     CaptureWriter capture_;
 
@@ -150,6 +159,7 @@ private:
     std::vector<Retired<UserBankFont>> retired_fonts_;
     std::uint64_t manager_fingerprint_ = 0;
     bool registers_known_ = false;
+    std::uint32_t register_changes_ = 0; // the card's change count when last read
     awe::ReverbParameterBlock reverb_{};
     awe::ChorusParameterBlock chorus_{};
     awe::InitArray engine_words_{};

@@ -59,6 +59,8 @@ bool WriteMidiBridgeStatus(const fs::path& windows_dir, const MidiBridgeStatus& 
         text << "port=" << OneLine(port.system) << ' ' << OneLine(port.name) << '\n';
     for (const auto& stopped : status.stopped)
         text << "stopped=" << OneLine(stopped.system) << ' ' << OneLine(stopped.reason) << '\n';
+    for (const auto& warning : status.warnings)
+        text << "warning=" << OneLine(warning) << '\n';
     for (const Counter& counter : kCounters)
         text << counter.key << '=' << status.*counter.field << '\n';
     // Whole or not at all, 0644 whatever the umask, never through a link in a temporary's place.
@@ -81,6 +83,10 @@ std::optional<MidiBridgeStatus> ReadMidiBridgeStatus(const fs::path& windows_dir
         const std::string value = line.substr(equals + 1);
         if (key == "pid") {
             std::from_chars(value.data(), value.data() + value.size(), status.pid);
+            continue;
+        }
+        if (key == "warning") {
+            status.warnings.push_back(value);
             continue;
         }
         if (key == "port" || key == "stopped") {

@@ -36,6 +36,9 @@ struct MidiBridgeStatus {
         bool operator==(const Stopped&) const = default;
     };
     std::vector<Stopped> stopped;
+    // What makes a running port slower than it could be ("JACK events are handed on without
+    // real-time priority ...").
+    std::vector<std::string> warnings;
     std::int64_t pid = 0;                  // the bridge's process
     std::uint64_t received = 0;            // whole messages that came in
     std::uint64_t delivered = 0;           // handed on and accepted

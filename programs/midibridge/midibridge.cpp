@@ -18,7 +18,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -49,9 +48,6 @@ Options:
   --version    show the version
 )";
 
-// What the bridge holds for delivery at most; beyond it a flood is dropped.
-constexpr std::size_t kQueueMessages = 8192;
-constexpr std::size_t kQueueBytes = 4 * 1024 * 1024;
 // A message begun and then silent this long lost its sender.
 constexpr auto kStaleMessage = std::chrono::seconds(1);
 // How often the bridge looks after its ports and its status; the status file is written only
@@ -67,56 +63,70 @@ struct Counts {
     std::atomic<std::uint64_t> undelivered{0};
 };
 
-struct Item {
-    int target;
-    std::vector<std::uint8_t> bytes;
+MMRESULT Deliver(HMIDIOUT handle, const std::uint8_t* bytes, std::size_t count) {
+    if (bytes[0] != 0xF0)
+        return midiOutShortMsg(handle, PackShortMidi(bytes, count));
+    MIDIHDR header{};
+    header.lpData = reinterpret_cast<std::uintptr_t>(bytes);
+    header.dwBufferLength = static_cast<std::uint32_t>(count);
+    MMRESULT result = midiOutPrepareHeader(handle, &header, sizeof header);
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    result = midiOutLongMsg(handle, &header, sizeof header);
+    // Our drivers finish a buffer before the call returns; one that has not is given back.
+    if (result == MMSYSERR_NOERROR && !(header.dwFlags & MHDR_DONE)) {
+        midiOutReset(handle);
+        result = MMSYSERR_ERROR;
+    }
+    midiOutUnprepareHeader(handle, &header, sizeof header);
+    return result;
+}
+
+// One target's device, played from the thread of whichever port a message came in on: no hop
+// between a port and the device, so nothing the main thread does delays a note. The lock keeps
+// two ports' messages apart.
+class Device {
+public:
+    explicit Device(HMIDIOUT handle, Counts& counts) : handle_(handle), counts_(counts) {}
+    void Play(const std::uint8_t* bytes, std::size_t count) {
+        std::lock_guard lock(mutex_);
+        if (Deliver(handle_, bytes, count) == MMSYSERR_NOERROR)
+            counts_.delivered++;
+        else
+            counts_.undelivered++;
+    }
+
+private:
+    const HMIDIOUT handle_;
+    Counts& counts_;
+    std::mutex mutex_;
 };
 
-// Whole messages from the ports' threads to the main thread, which alone calls the
-// multimedia system. Stop() wakes it for good.
-class Queue {
+// Wakes the main thread for good when the bridge is to end.
+class Stop {
 public:
-    bool Push(int target, const std::uint8_t* bytes, std::size_t count) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= kQueueMessages || bytes_ + count > kQueueBytes)
-            return false;
-        items_.push_back({target, std::vector<std::uint8_t>(bytes, bytes + count)});
-        bytes_ += count;
-        ready_.notify_one();
-        return true;
-    }
-    std::deque<Item> Take(Clock::time_point until) {
+    // False once stopped; otherwise waits until then or `until`.
+    bool Wait(Clock::time_point until) {
         std::unique_lock lock(mutex_);
-        ready_.wait_until(lock, until, [this] { return stopped_ || !items_.empty(); });
-        std::deque<Item> taken;
-        taken.swap(items_);
-        bytes_ = 0;
-        return taken;
+        return !stopped_.wait_until(lock, until, [this] { return stopped_flag_; });
     }
-    void Stop() {
+    void Now() {
         std::lock_guard lock(mutex_);
-        stopped_ = true;
-        ready_.notify_one();
-    }
-    bool Stopped() {
-        std::lock_guard lock(mutex_);
-        return stopped_;
+        stopped_flag_ = true;
+        stopped_.notify_one();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Item> items_;
-    std::size_t bytes_ = 0;
-    bool stopped_ = false;
+    std::condition_variable stopped_;
+    bool stopped_flag_ = false;
 };
 
 // What one input port's sender sends, taken apart into whole messages for one target. Fed on
 // the port's thread, looked after on the main one.
 class Stream : MidiStreamParser::Sink {
 public:
-    Stream(int target, Queue& queue, Counts& counts)
-        : target_(target), queue_(queue), counts_(counts) {}
+    Stream(Device& device, Counts& counts) : device_(device), counts_(counts) {}
     // `cut`: what is left pending after these bytes was cut off by its sender.
     void Feed(const std::uint8_t* bytes, std::size_t count, bool cut = false) {
         std::lock_guard lock(mutex_);
@@ -145,12 +155,10 @@ private:
         if (count == 1 && bytes[0] == 0xFE)
             return; // active sensing keeps the link alive; it is nothing to play
         counts_.received++;
-        if (!queue_.Push(target_, bytes, count))
-            counts_.flood++;
+        device_.Play(bytes, count);
     }
 
-    const int target_;
-    Queue& queue_;
+    Device& device_;
     Counts& counts_;
     std::mutex mutex_;
     MidiStreamParser parser_;
@@ -237,6 +245,8 @@ public:
         if (inputs_) {
             for (const std::string& name : inputs_->PortNames())
                 status.ports.push_back({"JACK", name});
+            if (!inputs_->PriorityProblem().empty())
+                status.warnings.push_back("JACK " + inputs_->PriorityProblem());
         } else {
             status.stopped.push_back({"JACK", reason_});
         }
@@ -272,25 +282,6 @@ int FindDevice(int target) {
             found = d;
     }
     return found;
-}
-
-MMRESULT Deliver(HMIDIOUT handle, const std::vector<std::uint8_t>& bytes) {
-    if (bytes[0] != 0xF0)
-        return midiOutShortMsg(handle, PackShortMidi(bytes.data(), bytes.size()));
-    MIDIHDR header{};
-    header.lpData = reinterpret_cast<std::uintptr_t>(bytes.data());
-    header.dwBufferLength = static_cast<std::uint32_t>(bytes.size());
-    MMRESULT result = midiOutPrepareHeader(handle, &header, sizeof header);
-    if (result != MMSYSERR_NOERROR)
-        return result;
-    result = midiOutLongMsg(handle, &header, sizeof header);
-    // Our drivers finish a buffer before the call returns; one that has not is given back.
-    if (result == MMSYSERR_NOERROR && !(header.dwFlags & MHDR_DONE)) {
-        midiOutReset(handle);
-        result = MMSYSERR_ERROR;
-    }
-    midiOutUnprepareHeader(handle, &header, sizeof header);
-    return result;
 }
 
 // The ports named like ours ("client:port" both `name`), by their RtMidi names.
@@ -430,8 +421,8 @@ int main(int argc, char** argv) {
                 midiOutClose(target.handle);
     };
 
-    Queue queue;
     Counts counts;
+    std::vector<std::unique_ptr<Device>> devices;
     // One stream a system and target: the ALSA sequencer's, then JACK's.
     std::vector<std::unique_ptr<Stream>> streams;
     Stream* alsa_streams[2] = {};
@@ -440,9 +431,10 @@ int main(int argc, char** argv) {
     for (int t = 0; t < 2; ++t) {
         if (!targets[t].open)
             continue;
-        alsa_streams[t] = streams.emplace_back(std::make_unique<Stream>(t, queue, counts)).get();
+        Device& device = *devices.emplace_back(std::make_unique<Device>(targets[t].handle, counts));
+        alsa_streams[t] = streams.emplace_back(std::make_unique<Stream>(device, counts)).get();
         jack_streams.push_back(
-            streams.emplace_back(std::make_unique<Stream>(t, queue, counts)).get());
+            streams.emplace_back(std::make_unique<Stream>(device, counts)).get());
         jack_names.emplace_back(targets[t].port);
     }
     auto alsa = OpenAlsaPorts(targets, alsa_streams);
@@ -456,11 +448,12 @@ int main(int argc, char** argv) {
         return start.Fail("no port could be offered: neither the ALSA sequencer nor a JACK "
                           "server can be reached");
     }
+    Stop stop;
     std::thread signals([&] {
         int signal = 0;
         while (sigwait(&stops, &signal) != 0) {
         }
-        queue.Stop();
+        stop.Now();
     });
     std::cout << "midibridge: running for " << windir.string() << "; Ctrl+C ends it" << std::endl;
     start.Ready();
@@ -471,6 +464,7 @@ int main(int argc, char** argv) {
     auto publish = [&] {
         status.ports.clear();
         status.stopped.clear();
+        status.warnings.clear();
         for (const auto& port : alsa)
             status.ports.push_back({"ALSA", port->name + ":" + port->name});
         jack.Report(status);
@@ -488,16 +482,8 @@ int main(int argc, char** argv) {
     };
     publish();
     auto next_tick = Clock::now() + kTick;
-    while (!queue.Stopped()) {
-        for (Item& item : queue.Take(next_tick)) {
-            if (Deliver(targets[item.target].handle, item.bytes) == MMSYSERR_NOERROR)
-                counts.delivered++;
-            else
-                counts.undelivered++;
-        }
+    while (stop.Wait(next_tick)) {
         const auto now = Clock::now();
-        if (now < next_tick)
-            continue;
         for (auto& port : alsa)
             port->Tick(now);
         jack.Tick(now);

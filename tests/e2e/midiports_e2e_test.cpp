@@ -16,8 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <jack/jack.h>
+#include <linux/capability.h>
+#include <pthread.h>
 #include <regex>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -311,13 +317,23 @@ protected:
         jack_client_close(look);
         return clients;
     }
-    // The bridge's "stopped" list, "[...]".
-    static std::string Stopped(const std::string& bridge) {
-        const auto at = bridge.find("\"stopped\": [");
+    // One of the bridge's lists ("stopped", "warnings"), "[...]".
+    static std::string List(const std::string& bridge, const std::string& key) {
+        const auto at = bridge.find("\"" + key + "\": [");
         if (at == std::string::npos)
             return {};
         const auto open = bridge.find('[', at);
         return bridge.substr(open, bridge.find(']', open) - open + 1);
+    }
+    static std::string Stopped(const std::string& bridge) { return List(bridge, "stopped"); }
+    static std::string Warnings(const std::string& bridge) { return List(bridge, "warnings"); }
+    // How many of the bridge's threads run first-in first-out (real-time).
+    int RealTimeThreads() {
+        int found = 0;
+        const fs::path tasks = "/proc/" + std::to_string(bridge_->pid()) + "/task";
+        for (const auto& task : fs::directory_iterator(tasks))
+            found += sched_getscheduler(std::stoi(task.path().filename().string())) == SCHED_FIFO;
+        return found;
     }
     bool JackPortsListed(const std::string& bridge) {
         return bridge.find("\"JACK\"") != std::string::npos &&
@@ -377,6 +393,41 @@ TEST_P(JackBridgeE2E, ThePortsStopWithTheirServerAndComeBackWithIt) {
     PlayANoteAndSeeItArrive(0x3E);
     // Having passed MIDI, it still ends cleanly on the signal.
     EXPECT_EQ(bridge_->Stop(), 0) << bridge_->Output();
+}
+
+// The reader that hands JACK's events on runs at real-time priority; a bridge that may not have
+// it still plays, and its status says so.
+TEST_P(JackBridgeE2E, TheReaderRunsAtRealTimePriorityOrTheStatusSaysItCannot) {
+    // Whether this system lets a process of ours have it.
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    if (allowed) {
+        StartBridge();
+        EXPECT_EQ(RealTimeThreads(), 1);
+        EXPECT_EQ(Warnings(BridgeStatus()), "[]");
+        EXPECT_EQ(bridge_->Stop(), 0);
+    }
+    // Without the right to it: no real-time limit, and the capability gone from what the bridge
+    // inherits (this test's process is its own).
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_RTPRIO, &none) != 0 ||
+        (geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) != 0))
+        GTEST_SKIP() << "the real-time right cannot be taken away here";
+    StartBridge();
+    EXPECT_EQ(RealTimeThreads(), 0);
+    std::string bridge;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return Warnings(bridge = BridgeStatus()).find("without real-time priority") !=
+                   std::string::npos;
+        },
+        5s))
+        << bridge;
+    PlayANoteAndSeeItArrive(0x3F);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jack, JackBridgeE2E, ::testing::Values(RtMidi::UNIX_JACK),

@@ -42,31 +42,59 @@ fs::path InstalledKernel(fs::path& modules) {
     return {};
 }
 
-TEST(AlsaSequencerInAVirtualMachine, TheMidiPortTestsPassOnTheAlsaSequencer) {
-    if (!OnPath("qemu-system-x86_64"))
-        GTEST_SKIP() << "qemu-system-x86_64 is not installed (Debian qemu-system-x86; "
-                        "scripts/setup adds it)";
+// Runs a test binary of the build inside the machine; false (the test skipped) where it cannot.
+bool RunInMachine(const std::string& binary, const std::string& filter, int& code,
+                  std::string& out) {
+    if (!OnPath("qemu-system-x86_64")) {
+        out = "qemu-system-x86_64 is not installed (Debian qemu-system-x86; scripts/setup adds it)";
+        return false;
+    }
     fs::path modules;
     const fs::path kernel = InstalledKernel(modules);
-    if (kernel.empty())
-        GTEST_SKIP() << "no readable /boot/vmlinuz-* with its /lib/modules (Debian "
-                        "linux-image-amd64; scripts/setup adds it)";
+    if (kernel.empty()) {
+        out = "no readable /boot/vmlinuz-* with its /lib/modules (Debian linux-image-amd64; "
+              "scripts/setup adds it)";
+        return false;
+    }
     for (const char* tool : {"busybox", "cpio"})
-        ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/setup installs it)";
+        if (!OnPath(tool)) {
+            code = -1;
+            out = std::string(tool) + " is missing (scripts/setup installs it)";
+            return true;
+        }
 
     const fs::path work = testsupport::MakeTempFolder("alsavm");
-    std::string out, err;
-    const int code = testsupport::RunProgram(
+    std::string err;
+    code = testsupport::RunProgram(
         MERIDOLA_SOURCE_DIR "/tests/e2e/alsavm/run-in-vm.sh",
         {kernel.string(), modules.string(), work.string(),
          std::string(MERIDOLA_SOURCE_DIR) + ":" + testsupport::BinDir().parent_path().string(),
-         (testsupport::BinDir() / "e2e_midiports").string(), "--gtest_filter=*/ALSA"},
+         (testsupport::BinDir() / binary).string(), "--gtest_filter=" + filter},
         &out, &err);
+    out += err;
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    EXPECT_EQ(code, 0) << out << err;
+    return true;
+}
+
+TEST(AlsaSequencerInAVirtualMachine, TheMidiPortTestsPassOnTheAlsaSequencer) {
+    int code = 0;
+    std::string out;
+    if (!RunInMachine("e2e_midiports", "*/ALSA", code, out))
+        GTEST_SKIP() << out;
+    EXPECT_EQ(code, 0) << out;
     // Every test ran on a real sequencer: none skipped for want of /dev/snd/seq.
     EXPECT_NE(out.find("[  PASSED  ] 7 tests"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+}
+
+TEST(AlsaSequencerInAVirtualMachine, TheRealCardsSynthReachesItsSequencerPort) {
+    int code = 0;
+    std::string out;
+    if (!RunInMachine("e2e_emuxsequencer", "*", code, out))
+        GTEST_SKIP() << out;
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
     EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 

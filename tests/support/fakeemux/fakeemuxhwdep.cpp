@@ -1,6 +1,8 @@
 // LD_PRELOAD: the hwdep calls of alsa-lib answered by a fake Emux card at device 2 of card 0,
 // with the kernel's rules: one opener at a time (EBUSY for the next), user effects only into
-// modes 8..31 with a whole payload, a patch key the driver knows.
+// modes 8..31 with a whole payload, a patch key the driver knows, SoundFont records as
+// fakeemuxfont.h says.
+#include "tests/support/fakeemux/fakeemuxfont.h"
 #include "tests/support/fakeemux/fakeemuxstate.h"
 
 #include <signal.h>
@@ -36,6 +38,7 @@ void TakeDevice(fakeemux::State& s, void* context) {
 }
 
 void GiveDevice(fakeemux::State& s, void*) {
+    fakeemux::ReleaseFontPatch(s, getpid());
     if (s.holder_pid == getpid())
         s.holder_pid = 0;
 }
@@ -49,6 +52,10 @@ void LoadPatch(fakeemux::State& s, void* context) {
     auto* load = static_cast<Load*>(context);
     soundfont_patch_info header;
     std::memcpy(&header, load->record, sizeof header);
+    if (header.key == SNDRV_OSS_SOUNDFONT_PATCH && header.type != 0x10 && header.type != 0x11) {
+        load->result = fakeemux::LoadFontPatch(s, header, load->record + sizeof header, getpid());
+        return;
+    }
     const bool reverb = header.type == 0x11;
     const std::size_t need = reverb ? sizeof s.user_reverb[0] : sizeof s.user_chorus[0];
     if (header.key != SNDRV_OSS_SOUNDFONT_PATCH || (header.type != 0x10 && !reverb) ||

@@ -35,6 +35,12 @@ struct State {
     std::uint16_t user_reverb[kModes][28];
     std::uint8_t user_chorus[kModes][16];
     std::uint32_t uploads;
+    // The SoundFont patch protocol (fakeemuxfont.h).
+    std::int32_t patch_pid;             // who holds the open patch, 0 nobody
+    std::uint8_t font_voices[128][128]; // voices of each bank's instrument in the open font
+    std::uint32_t fonts;                // patches closed
+    std::uint32_t voices;               // voice records kept, in all fonts
+    std::uint32_t samples;              // samples loaded
 };
 static_assert(std::is_trivially_copyable_v<State>);
 

@@ -6,6 +6,7 @@
 #include "access/effectsengine.h"
 #include "access/mixerchip.h"
 #include "card/card.h"
+#include "card/synth.h"
 #include "tests/support/fakeemux/fakeemuxstate.h"
 #include "tests/support/testwindir.h"
 
@@ -105,11 +106,39 @@ TEST_F(AlsaCardTest, MixerChipLevelsAreTheCardsAlsaControls) {
     EXPECT_EQ(awe::MixerGetVoice(ports), 24); // untouched: what the card has
 }
 
+TEST_F(AlsaCardTest, SynthMessagesThatCannotReachTheCardsSequencerFailWithWhy) {
+    // Here no sequencer has the card's port (no /dev/snd/seq at all on a machine without sound).
+    std::string reason;
+    EXPECT_FALSE(card::SynthShortMessage(0x643C90, &reason));
+    EXPECT_THAT(reason, HasSubstr("hw:0"));
+    EXPECT_THAT(reason, HasSubstr("sequencer"));
+    const std::uint8_t gm_on[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    reason.clear();
+    EXPECT_FALSE(card::SynthLongMessage(gm_on, sizeof gm_on, &reason));
+    EXPECT_THAT(reason, HasSubstr("sequencer"));
+    // What the card did not play is not counted as received.
+    const card::SynthStatus status = card::ReadSynthStatus();
+    EXPECT_EQ(status.received, 0u);
+    EXPECT_EQ(status.long_received, 0u);
+}
+
+TEST_F(AlsaCardTest, SynthMessagesFailWhereTheCardAskedForIsNotThere) {
+    testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Card]\nBackend=alsa\nDevice=hw:3\n");
+    std::string reason;
+    EXPECT_FALSE(card::SynthShortMessage(0x643C90, &reason));
+    EXPECT_THAT(reason, HasSubstr("hw:3 has no Emux wavetable"));
+}
+
 TEST_F(AlsaCardTest, StatusNamesTheBackendAndWhy) {
     testsupport::WriteFile(windir.file("AWE32HW.INI"), "[Card]\nBackend=auto\n");
     ::setenv("LD_PRELOAD", FAKE_EMUX_HWDEP, 1);
+    // A sanitizer build wants its runtime first; the fake preloaded ahead of it is intended.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_before = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
     std::string out, err;
     ASSERT_EQ(testsupport::RunProgram(kAwe32ctl, {"status"}, &out, &err), 0) << err;
+    ::setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
     EXPECT_THAT(out, HasSubstr(R"("backend": "alsa")"));
     EXPECT_THAT(out, HasSubstr(R"("device": "hw:0")"));
     EXPECT_THAT(out, HasSubstr(R"("reason": "auto: hw:0 has an Emux wavetable")"));

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -264,6 +265,35 @@ TEST(VirtualCardStateFile, AnUnreachableDirectoryLeavesAnEmptyBus) {
     // The sound engine, which peeks, hears the card as just powered on.
     EXPECT_EQ(card::PeekEmuRegister(0x43, 0xA20), PowerOnReverbWord(0));
     EXPECT_EQ(card::PeekMixerRegister(0x30), 0xC0);
+}
+
+// What the sound engine follows the registers by: every write through the bus and every power
+// cycle moves the count; no read does.
+TEST(VirtualCardChanges, EveryWriteAndPowerCycleMovesTheCountAndNoReadDoes) {
+    testsupport::TempWindowsDirectory windir;
+    platform::PortBus& bus = card::Open();
+    struct Case {
+        const char* name;
+        std::function<void()> access;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"In8", [&] { bus.In8(card::kMixerDataPort); }, false},
+        {"In16", [&] { bus.In16(card::kEmuDataPorts[1]); }, false},
+        {"peek", [] { card::PeekEmuRegister(0x43, 0xA20); }, false},
+        {"Out8 of the mixer's index", [&] { bus.Out8(card::kMixerIndexPort, 0x30); }, true},
+        {"Out8 of its own value", [&] { bus.Out8(card::kMixerDataPort, 0xC0); }, true},
+        {"Out16 of the pointer", [&] { bus.Out16(card::kEmuPointerPort, 0x43); }, true},
+        {"Out16 of a data port", [&] { bus.Out16(card::kEmuDataPorts[1], 7); }, true},
+        {"Out8 of a port nothing decodes", [&] { bus.Out8(0x300, 1); }, true},
+        {"power cycle", [] { card::PowerCycle(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t before = card::RegisterPeek().Changes();
+        c.access();
+        EXPECT_EQ(card::RegisterPeek().Changes() != before, c.moves);
+    }
 }
 
 } // namespace

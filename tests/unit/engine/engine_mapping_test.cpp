@@ -153,7 +153,7 @@ TEST(EffectMap, TiesDecodeToTheSettingNearestTheFlatMiddle) {
 // What the engine reads of a card nothing has configured: the equalizer flat, Hall 2, Chorus 3.
 TEST(EffectMap, ACardJustPoweredOnDecodesFlatWithHall2AndChorus3) {
     testsupport::TempWindowsDirectory windir;
-    const CardEffects card = PeekCardEffects();
+    const CardEffects card = PeekCardEffects(::card::RegisterPeek());
     EXPECT_EQ(DecodeEqualizer(card.engine_words), (EqualizerSetting{5, 5}));
     EXPECT_EQ(EqualizerGainDb(DecodeEqualizer(card.engine_words).bass), 0.0);
     EXPECT_EQ(MapReverb(card.reverb), MapReverb(awe::kReverbPresets[4]));

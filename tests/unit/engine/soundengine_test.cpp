@@ -109,6 +109,48 @@ TEST_F(EngineRender, SixtyFourNotesWithTheMixerAtTheTopStayBelowFullScale) {
     }
 }
 
+// Registers written while the engine plays are heard from its next look at the card, a power
+// cycle too.
+TEST_F(EngineRender, FollowsAMixerWriteAndAPowerCycleWhilePlaying) {
+    auto e = Make(kTimGM6mb);
+    auto loud = [&] {
+        Send(0x643C90);
+        const float peak = Render(*e, 0.3).Peak();
+        Send(0x003C80);
+        Render(*e, 0.5);
+        return peak > 0.01f;
+    };
+    ASSERT_TRUE(loud());
+    e->FollowRegisters(); // nothing changed
+    EXPECT_TRUE(loud());
+    SetMixer(0x30, 0); // master off
+    e->FollowRegisters();
+    EXPECT_FALSE(loud());
+    card::PowerCycle(); // master back at its power-on level
+    e->FollowRegisters();
+    EXPECT_TRUE(loud());
+}
+
+// An engine that has stopped rendering its silence plays the next note at once, and a note
+// sounding when the control loop looks keeps sounding.
+TEST_F(EngineRender, AQuietEngineStillPlaysTheNextNoteAndNeverCutsOneThatSounds) {
+    auto e = Make(kTimGM6mb);
+    Render(*e, 0.1);
+    e->FollowQuiet(card::MonotonicNowNs()); // nothing played yet: quiet
+    EXPECT_EQ(Render(*e, 0.2).Peak(), 0.0f);
+    Send(0x643C90);
+    EXPECT_GT(Render(*e, 0.3).Peak(), 0.01f);
+    e->FollowQuiet(card::MonotonicNowNs()); // the note sounds: not quiet
+    EXPECT_GT(Render(*e, 0.2).Peak(), 0.01f);
+    // Long after its end, with no voice left, the engine is quiet again.
+    Send(0x003C80);
+    Render(*e, 2.0);
+    e->FollowQuiet(card::MonotonicNowNs() + engine::SoundEngine::kQuietAfterNs + 1);
+    EXPECT_EQ(Render(*e, 0.2).Peak(), 0.0f);
+    Send(0x643C90);
+    EXPECT_GT(Render(*e, 0.3).Peak(), 0.01f);
+}
+
 TEST(Limiter, LeavesAQuietSignalAsItWasAndNoSampleReachesFullScale) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> quiet(-0.5f, 0.5f), loud(-8.0f, 8.0f);

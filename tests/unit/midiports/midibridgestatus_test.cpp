@@ -11,6 +11,7 @@ TEST(MidiBridgeStatus, WhatIsWrittenIsReadBack) {
     platform::MidiBridgeStatus status;
     status.pid = 4242;
     status.ports = {{"ALSA", "AWE32 MIDI Synth:AWE32 MIDI Synth"}, {"JACK", "QUINTARO:QUINTARO"}};
+    status.warnings = {"JACK events are handed on\nslowly"};
     status.received = 10;
     status.delivered = 7;
     status.dropped_incomplete = 1;
@@ -23,6 +24,7 @@ TEST(MidiBridgeStatus, WhatIsWrittenIsReadBack) {
     ASSERT_EQ(read->ports.size(), 2u);
     EXPECT_EQ(read->ports[1].system, "JACK");
     EXPECT_EQ(read->ports[1].name, "QUINTARO:QUINTARO");
+    EXPECT_EQ(read->warnings, std::vector<std::string>{"JACK events are handed on slowly"});
     EXPECT_EQ(read->received, 10u);
     EXPECT_EQ(read->delivered, 7u);
     EXPECT_EQ(read->dropped_incomplete, 1u);

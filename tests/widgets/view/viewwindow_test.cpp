@@ -119,6 +119,17 @@ TEST_F(CardView, StripsAndKeysShowWhatReachesTheCard) {
     EXPECT_TRUE(window->reader().snapshot().channels[1].held.none());
 }
 
+// The keyboard opens on its middle (C2 to C7 in sight), not scrolled to its lowest key.
+TEST_F(CardView, TheKeyboardOpensOnItsMiddle) {
+    Start();
+    QApplication::processEvents(); // the scroll that follows the first layout
+    view::KeyboardView* keys = window->Keyboard;
+    const QRect seen = keys->visibleRegion().boundingRect();
+    EXPECT_TRUE(seen.contains(keys->KeyRect(view::kFirstKeyInSight))) << seen.left();
+    EXPECT_TRUE(seen.contains(keys->KeyRect(view::kLastKeyInSight))) << seen.right();
+    EXPECT_FALSE(seen.contains(keys->KeyRect(view::kLowestKey))) << seen.left();
+}
+
 // The Record and Stop buttons drive the card's recorder (awe32record beside the tests): what
 // the card receives meanwhile, and only that, is in the file.
 TEST_F(CardView, RecordAndStopWriteWhatTheCardReceivedMeanwhile) {
