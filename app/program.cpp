@@ -10,6 +10,8 @@
 #include "platform/windows/windir.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -31,6 +33,18 @@ void OnTerminationSignal(int) {
 
 } // namespace
 
+void SetApplicationIdentity() {
+    QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MERIDOLA_APP_ID));
+    // Every size the package puts into the icon theme, so that each place picks a sharp one.
+    QIcon icon;
+    QDirIterator files(QStringLiteral(":/icons/meridola"), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        icon.addFile(files.next());
+    QApplication::setWindowIcon(icon);
+}
+
 int RunMeridola(int argc, char** argv) {
     // A second copy asks the first to come forward and ends before it opens a window or
     // any of the program's files.
@@ -39,7 +53,7 @@ int RunMeridola(int argc, char** argv) {
         return 0;
 
     platform::GuardedApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MERIDOLA"));
+    SetApplicationIdentity();
     platform::QtUserServices user_services;
     platform::SetUserServices(&user_services);
     platform::InstallQtPostWaker();

@@ -362,9 +362,9 @@ std::filesystem::path EngineExecutable() {
     for (const auto& folder : folders) {
         if (folder.empty())
             continue;
-        // A program or a module of the build tree (bin/, system/), or of an installed tree
-        // (<prefix>/bin, <prefix>/lib/meridola/system).
-        for (const char* relative : {".", "../bin", "../../../bin"}) {
+        // A program, libplatform.so or a driver: bin/, lib/meridola/ or lib/meridola/system/
+        // of the build tree or of the installed prefix, which have one layout.
+        for (const char* relative : {".", "../../bin", "../../../bin"}) {
             const std::filesystem::path candidate =
                 (folder / relative / kEngineExecutableName).lexically_normal();
             if (Executable(candidate))

@@ -101,8 +101,8 @@ EngineStatus ReadEngineStatus();
 bool StartEngine(std::string* reason, int wait_ms = 10000);
 bool StopEngine(std::string* reason, int wait_ms = 10000);
 
-// The engine's program: beside this code's module or program, in the build tree's bin/ or an
-// installed tree's lib/meridola/. Empty when none is found.
+// The engine's program: in bin/ of the tree (a build or the installed prefix) that holds this
+// code's program, libplatform.so or driver. Empty when none is found.
 std::filesystem::path EngineExecutable();
 
 // Engine side: publish the texts of the status (under the text version).

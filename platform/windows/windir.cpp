@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -147,13 +148,17 @@ fs::path HomeDirectory() {
 }
 
 fs::path SystemSourceDirectory() {
-    // An installed program finds its drivers beside its libraries; a program run from the
-    // build tree takes them from the build's system/ folder.
-    fs::path installed = fs::path(ProgramDirectory()) / ".." / "lib" / "meridola" / "system";
+    // The drivers sit in system/ beside this library, installed or in a build tree (both have
+    // one layout): found where the library was loaded from, so no build's path is built in.
+    Dl_info info{};
+    fs::path library;
+    if (dladdr(reinterpret_cast<void*>(&SystemSourceDirectory), &info) != 0 &&
+        info.dli_fname != nullptr && info.dli_fname[0] != '\0')
+        library = info.dli_fname;
+    else // not expected for a loaded object: the installed layout, from the program's folder
+        library = fs::path(ProgramDirectory()) / ".." / "lib" / "meridola" / "libplatform.so";
     std::error_code ec;
-    if (fs::is_directory(installed, ec))
-        return installed.lexically_normal();
-    return MERIDOLA_BUILD_SYSTEM_DIR;
+    return (fs::absolute(library, ec).parent_path() / "system").lexically_normal();
 }
 
 void ProvisionWindowsDirectory(const fs::path& dir, const fs::path& system_source) {

@@ -39,8 +39,8 @@ void ProvisionWindowsDirectory(const std::filesystem::path& dir);
 void ProvisionWindowsDirectory(const std::filesystem::path& dir,
                                const std::filesystem::path& system_source);
 
-// Where the links of SYSTEM/ point: <program dir>/../lib/meridola/system for an installed
-// program, otherwise the build's system/ folder.
+// Where the links of SYSTEM/ point: the folder system/ beside libplatform.so, which holds the
+// drivers and the manager library in the build tree as in the installed package.
 std::filesystem::path SystemSourceDirectory();
 
 // The folder of the running executable, with a trailing '/'.

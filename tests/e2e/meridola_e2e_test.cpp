@@ -5,11 +5,14 @@
 #include "meridolaunderx.h"
 #include "xclient.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
@@ -99,6 +102,53 @@ TEST_F(MeridolaUnderX, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
 
     CloseWindow(window);
     EXPECT_EQ(WaitFor(meridola, 15s), 0);
+}
+
+// Premultiplied, as the two sides store the icon's pixels between them: a colour under alpha
+// near 0 is not kept, so a straight comparison of such pixels would mean nothing.
+std::array<int, 4> Premultiplied(std::uint32_t argb) {
+    const int a = static_cast<int>(argb >> 24);
+    auto channel = [&](int shift) {
+        return (static_cast<int>((argb >> shift) & 0xFF) * a + 127) / 255;
+    };
+    return {a, channel(16), channel(8), channel(0)};
+}
+
+// The window manager and the task bar get the shipped icon (rendered from packaging/icons) in
+// every size the package installs, not Qt's own.
+TEST_F(MeridolaUnderX, TheWindowCarriesTheShippedIconInEverySize) {
+    meridola = StartMeridola();
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty()) << "no MERIDOLA window";
+    const std::vector<e2e::WindowIconImage> icons =
+        e2e::WindowIcons(x.display(), std::stoul(window));
+    CloseWindow(window);
+    EXPECT_EQ(WaitFor(meridola, 15s), 0);
+
+    ASSERT_FALSE(icons.empty()) << "the window has no _NET_WM_ICON";
+    std::size_t sizes = 0;
+    for (const auto& entry : fs::directory_iterator(MERIDOLA_ICON_DIR)) {
+        QImage shipped(QString::fromStdString((entry.path() / "meridola.png").string()));
+        ASSERT_FALSE(shipped.isNull()) << entry.path();
+        shipped = shipped.convertToFormat(QImage::Format_ARGB32);
+        const auto shown = std::find_if(icons.begin(), icons.end(), [&](const auto& icon) {
+            return icon.width == shipped.width() && icon.height == shipped.height();
+        });
+        ASSERT_NE(shown, icons.end()) << "no " << entry.path().filename() << " icon on the window";
+        int worst = 0;
+        for (int row = 0; row < shipped.height(); ++row)
+            for (int column = 0; column < shipped.width(); ++column) {
+                const auto want = Premultiplied(shipped.pixel(column, row));
+                const auto got = Premultiplied(
+                    shown->argb[static_cast<std::size_t>(row * shipped.width() + column)]);
+                for (std::size_t c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(want[c] - got[c]));
+            }
+        EXPECT_LE(worst, 2) << entry.path().filename()
+                            << ": the pixels differ from the shipped icon";
+        ++sizes;
+    }
+    EXPECT_EQ(icons.size(), sizes);
 }
 
 // A program folder the user cannot write to, as an installed program's is: the settings live

@@ -94,7 +94,10 @@ void MeridolaUnderX::EndMeridola() {
 }
 
 std::map<std::string, std::string> MeridolaUnderX::Env() const {
-    return {{"DISPLAY", x.display()}, {"QT_QPA_PLATFORM", "xcb"}};
+    // The copied program is away from the build's lib/meridola/ that its RUNPATH names.
+    return {{"DISPLAY", x.display()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"LD_LIBRARY_PATH", testsupport::LibDir().string()}};
 }
 
 pid_t MeridolaUnderX::StartMeridola(std::map<std::string, std::string> extra, uid_t as_user) {

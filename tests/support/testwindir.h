@@ -29,9 +29,16 @@ std::filesystem::path MakeTempFolder(const std::string& stem);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// Where the build put the programs and the drivers.
-inline std::filesystem::path BinDir() { return MERIDOLA_BIN_DIR; }
-inline std::filesystem::path BuiltSystemDir() { return MERIDOLA_SYSTEM_DIR; }
+// Where the build put the programs, libplatform.so and the drivers.
+inline std::filesystem::path BinDir() {
+    return MERIDOLA_BIN_DIR;
+}
+inline std::filesystem::path LibDir() {
+    return MERIDOLA_LIB_DIR;
+}
+inline std::filesystem::path BuiltSystemDir() {
+    return MERIDOLA_SYSTEM_DIR;
+}
 
 // Runs a program without a shell; returns its exit code and fills its standard output.
 int RunProgram(const std::filesystem::path& program, const std::initializer_list<std::string>& args,

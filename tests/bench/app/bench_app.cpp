@@ -140,10 +140,13 @@ void BM_StartToMainWindowBesideVmpk(benchmark::State& state) {
     const fs::path home = testsupport::MakeTempFolder("bench-home");
     fs::copy_file(testsupport::BinDir() / "meridola", program_dir / "meridola");
     fs::copy_file(testsupport::BinDir() / "MERIDOLA.INI", program_dir / "MERIDOLA.INI");
-    const std::map<std::string, std::string> env{{"DISPLAY", x.display()},
-                                                 {"QT_QPA_PLATFORM", "xcb"},
-                                                 {"HOME", home.string()},
-                                                 {"XDG_CONFIG_HOME", (home / ".config").string()}};
+    // The copied program is away from the build's lib/meridola/ that its RUNPATH names.
+    const std::map<std::string, std::string> env{
+        {"DISPLAY", x.display()},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"LD_LIBRARY_PATH", testsupport::LibDir().string()},
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()}};
     benchapp::XProbe probe(x.display());
     const pid_t manager = Spawn({"openbox", "--sm-disable"}, env);
     for (int i = 0; i < 1000 && probe.ok() && !probe.Managed(); ++i)
