@@ -223,35 +223,22 @@ void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
         json.Field("running", running);
         // A bridge that ended leaves no ports; one killed may have left its file behind.
         const auto status = running ? platform::ReadMidiBridgeStatus(windir) : std::nullopt;
-        json.Key("ports");
-        json.BeginArray();
-        if (status)
-            for (const auto& port : status->ports) {
-                json.BeginObject();
-                json.Field("system", port.system);
-                json.Field("name", port.name);
-                json.EndObject();
-            }
-        json.EndArray();
+        const platform::MidiBridgeStatus counts = status.value_or(platform::MidiBridgeStatus{});
+        json.ObjectArray("ports", counts.ports, [&](const auto& port) {
+            json.Field("system", port.system);
+            json.Field("name", port.name);
+        });
         // A system whose ports are not running now (its server went away), and why.
-        json.Key("stopped");
-        json.BeginArray();
-        if (status)
-            for (const auto& stopped : status->stopped) {
-                json.BeginObject();
-                json.Field("system", stopped.system);
-                json.Field("reason", stopped.reason);
-                json.EndObject();
-            }
-        json.EndArray();
+        json.ObjectArray("stopped", counts.stopped, [&](const auto& stopped) {
+            json.Field("system", stopped.system);
+            json.Field("reason", stopped.reason);
+        });
         // What makes a running port slower than it could be.
         json.Key("warnings");
         json.BeginArray();
-        if (status)
-            for (const auto& warning : status->warnings)
-                json.Value(warning);
+        for (const auto& warning : counts.warnings)
+            json.Value(warning);
         json.EndArray();
-        const platform::MidiBridgeStatus counts = status.value_or(platform::MidiBridgeStatus{});
         json.Field("received", counts.received);
         json.Field("delivered", counts.delivered);
         json.Object("dropped", [&] {

@@ -72,6 +72,19 @@ public:
         EndArray();
     }
 
+    // The member `key` holding an array of objects, each of which `body(item)` writes.
+    template <typename Items, typename Body>
+    void ObjectArray(std::string_view key, const Items& items, Body&& body) {
+        Key(key);
+        BeginArray();
+        for (const auto& item : items) {
+            BeginObject();
+            body(item);
+            EndObject();
+        }
+        EndArray();
+    }
+
     // Ends the document with a newline.
     void Finish() { out_ << '\n'; }
 
