@@ -78,11 +78,7 @@ void StatusCard(tools::JsonWriter& json, const awe::CardPorts&) {
         json.Field("backend", status.backend);
         json.Field("device", status.device);
         json.Field("reason", status.reason);
-        json.Key("unexposed");
-        json.BeginArray();
-        for (const auto& name : status.unexposed)
-            json.Value(name);
-        json.EndArray();
+        json.ValueArray("unexposed", status.unexposed);
     });
 }
 
@@ -111,7 +107,7 @@ void StatusEmu(tools::JsonWriter& json, const awe::CardPorts& ports) {
         std::vector<std::uint16_t> reverb;
         for (const auto& reg : awe::kReverbRegisters)
             reverb.push_back(awe::EmuReadWord(ports, reg.pointer, reg.data_port));
-        json.NumberArray("reverb", reverb);
+        json.ValueArray("reverb", reverb);
 
         // Entries 0..2 are words, 3..6 whole 32-bit registers.
         std::vector<std::uint32_t> chorus;
@@ -120,14 +116,14 @@ void StatusEmu(tools::JsonWriter& json, const awe::CardPorts& ports) {
             chorus.push_back(i < 3 ? awe::EmuReadWord(ports, reg.pointer, reg.data_port)
                                    : awe::EmuReadDword(ports, reg.pointer, reg.data_port));
         }
-        json.NumberArray("chorus", chorus);
+        json.ValueArray("chorus", chorus);
 
         std::vector<std::uint16_t> engine;
         for (int i = 0; i < static_cast<int>(awe::BaseInitArray.size()); ++i) {
             const auto reg = awe::InitArrayAddress(i);
             engine.push_back(awe::EmuReadWord(ports, reg.pointer, reg.data_port));
         }
-        json.NumberArray("engine", engine);
+        json.ValueArray("engine", engine);
     });
 }
 
@@ -234,11 +230,7 @@ void StatusBridge(tools::JsonWriter& json, const awe::CardPorts&) {
             json.Field("reason", stopped.reason);
         });
         // What makes a running port slower than it could be.
-        json.Key("warnings");
-        json.BeginArray();
-        for (const auto& warning : counts.warnings)
-            json.Value(warning);
-        json.EndArray();
+        json.ValueArray("warnings", counts.warnings);
         json.Field("received", counts.received);
         json.Field("delivered", counts.delivered);
         json.Object("dropped", [&] {

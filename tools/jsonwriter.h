@@ -63,12 +63,12 @@ public:
         body();
         EndObject();
     }
-    // The member `key` holding an array of numbers.
-    template <typename Numbers> void NumberArray(std::string_view key, const Numbers& numbers) {
+    // The member `key` holding an array of numbers or texts.
+    template <typename Values> void ValueArray(std::string_view key, const Values& values) {
         Key(key);
         BeginArray();
-        for (const auto& n : numbers)
-            Value(n);
+        for (const auto& v : values)
+            Value(v);
         EndArray();
     }
 

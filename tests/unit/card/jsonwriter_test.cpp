@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(JsonWriter, NestsObjectsOneMemberALineAndKeepsNumberArraysOnOneLine) {
+TEST(JsonWriter, NestsObjectsOneMemberALineAndKeepsValueArraysOnOneLine) {
     std::ostringstream out;
     tools::JsonWriter json(out);
     json.BeginObject();
@@ -17,8 +17,8 @@ TEST(JsonWriter, NestsObjectsOneMemberALineAndKeepsNumberArraysOnOneLine) {
         json.Field("flag", true);
         json.Object("empty", [] {});
     });
-    json.NumberArray("list", std::vector<std::uint32_t>{1, 0x6E000, 3});
-    json.NumberArray("none", std::vector<int>{});
+    json.ValueArray("list", std::vector<std::uint32_t>{1, 0x6E000, 3});
+    json.ValueArray("none", std::vector<int>{});
     json.EndObject();
     json.Finish();
     EXPECT_EQ(out.str(), "{\n"
